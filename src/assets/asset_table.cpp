@@ -1,0 +1,1 @@
+#include "assets/asset_table.hpp"

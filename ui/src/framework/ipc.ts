@@ -1,0 +1,126 @@
+// The page's side of the native bridge.
+//
+// Wire format, page -> native: one text message per call,
+//   "<id>\n<kind>\n<JSON string of the command name>\n<body>"
+// where kind is "j" (body: the arguments as JSON text) or "b" (body: raw bytes, base64).
+// The host answers every call exactly once by calling
+//   window.__ORLUNE_IPC__.reply({ id, ok: true, value } | { id, ok: false, error })
+// and delivers events by calling
+//   window.__ORLUNE_IPC__.event({ event, id, payload })
+// where id is the listener id that the host returned from "plugin:event|listen".
+//
+// The native transport is the web view's script message handler "orlune". A test may install its
+// own transport as window.__ORLUNE_TRANSPORT__ before the page loads (same message format).
+
+export interface InvokeOptions {
+  headers?: Record<string, string>
+}
+
+export interface Transport {
+  postMessage(message: string): void
+}
+
+export interface EventMessage<T = unknown> {
+  event: string
+  id: number
+  payload: T
+}
+
+type Pending = { resolve: (v: unknown) => void; reject: (e: unknown) => void }
+
+declare global {
+  interface Window {
+    __ORLUNE_IPC__?: {
+      reply(envelope: { id: number; ok: boolean; value?: unknown; error?: string }): void
+      event(message: EventMessage): void
+    }
+    __ORLUNE_TRANSPORT__?: Transport
+    webkit?: { messageHandlers?: Record<string, Transport | undefined> }
+  }
+}
+
+const pending = new Map<number, Pending>()
+const eventHandlers = new Map<number, (message: EventMessage) => void>()
+let nextId = 1
+
+function transport(): Transport {
+  const custom = window.__ORLUNE_TRANSPORT__
+  if (custom) return custom
+  const native = window.webkit?.messageHandlers?.orlune
+  if (native) return native
+  throw new Error('native bridge unavailable')
+}
+
+function toBase64(bytes: Uint8Array): string {
+  let text = ''
+  for (let i = 0; i < bytes.length; i += 0x8000) {
+    text += String.fromCharCode(...bytes.subarray(i, i + 0x8000))
+  }
+  return btoa(text)
+}
+
+function install() {
+  if (window.__ORLUNE_IPC__) return
+  window.__ORLUNE_IPC__ = {
+    reply(envelope) {
+      const p = pending.get(envelope.id)
+      if (!p) return
+      pending.delete(envelope.id)
+      if (envelope.ok) p.resolve(envelope.value ?? null)
+      else p.reject(envelope.error ?? '')
+    },
+    event(message) {
+      eventHandlers.get(message.id)?.(message)
+    },
+  }
+}
+
+/**
+ * Calls a native command. Resolves with the decoded JSON value of a success and rejects with the
+ * failure text itself (a plain string, not an Error).
+ */
+export function invoke<T = unknown>(
+  cmd: string,
+  args: Record<string, unknown> | Uint8Array | ArrayBuffer = {},
+  _options?: InvokeOptions,
+): Promise<T> {
+  install()
+  return new Promise<T>((resolve, reject) => {
+    const id = nextId++
+    let kind: 'j' | 'b'
+    let body: string
+    try {
+      if (args instanceof Uint8Array || args instanceof ArrayBuffer) {
+        kind = 'b'
+        body = toBase64(args instanceof Uint8Array ? args : new Uint8Array(args))
+      } else {
+        kind = 'j'
+        body = JSON.stringify(args)
+      }
+      pending.set(id, { resolve: resolve as (v: unknown) => void, reject })
+      transport().postMessage(`${id}\n${kind}\n${JSON.stringify(cmd)}\n${body}`)
+    } catch (e) {
+      pending.delete(id)
+      reject(e instanceof Error ? e.message : String(e))
+    }
+  })
+}
+
+export type UnlistenFn = () => void
+export type EventCallback<T> = (event: EventMessage<T>) => void
+
+/** Subscribes to a host event; the promise gives the function that ends the subscription. */
+export async function listen<T>(event: string, handler: EventCallback<T>): Promise<UnlistenFn> {
+  install()
+  const id = await invoke<number>('plugin:event|listen', { event })
+  eventHandlers.set(id, handler as (message: EventMessage) => void)
+  return () => {
+    void unlisten(event, id)
+  }
+}
+
+/** Ends one subscription made with listen. */
+export async function unlisten(event: string, eventId: number): Promise<void> {
+  eventHandlers.delete(eventId)
+  await invoke('plugin:event|unlisten', { event, eventId })
+}
