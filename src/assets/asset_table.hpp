@@ -19,3 +19,26 @@ struct EmbeddedAsset {
 std::span<const EmbeddedAsset> embedded_assets();
 
 }  // namespace orlune::assets
+
+namespace orlune::assets {
+
+// The entry with exactly this key, or null.
+const EmbeddedAsset* find(std::string_view key);
+
+// The entry's bytes, decompressed into a new buffer (nothing is cached).
+std::string decompress(const EmbeddedAsset& asset);
+
+struct Response {
+    std::string body;
+    std::string content_type;
+};
+
+// Answers a request of the web view for a path of the app origin (the path part of the URL, query
+// and fragment removed, still percent-encoded): the file, or the entry page for a path that names
+// no file. Empty only when the entry page itself is missing.
+std::optional<Response> serve(std::string_view request_path);
+
+// The content type for a requested path and the bytes served for it.
+std::string content_type(std::string_view request_path, std::string_view bytes);
+
+}  // namespace orlune::assets
