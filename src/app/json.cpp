@@ -1,9 +1,9 @@
 #include "app/json.hpp"
 
 #include <charconv>
+#include <deque>
 #include <cmath>
 #include <limits>
-#include <set>
 
 namespace orlune {
 namespace json {
@@ -15,46 +15,100 @@ constexpr const char* kDuplicateMarker = "\x01" "duplicate-key";
 
 }  // namespace
 
-Json parse(std::string_view text) {
-    // One set of keys per open object; the first repeated key is recorded on the object
-    // when it closes.
-    struct Open {
-        std::set<std::string> keys;
-        std::optional<std::string> duplicate;
-    };
-    std::vector<Open> open;
-    auto cb = [&open](int, Json::parse_event_t event, Json& parsed) -> bool {
-        switch (event) {
-            case Json::parse_event_t::object_start:
-                open.emplace_back();
-                break;
-            case Json::parse_event_t::key:
-                if (!open.empty()) {
-                    auto& top = open.back();
-                    const std::string& k = parsed.get_ref<const std::string&>();
-                    if (!top.keys.insert(k).second && !top.duplicate) top.duplicate = k;
-                }
-                break;
-            case Json::parse_event_t::object_end:
-                if (!open.empty()) {
-                    if (open.back().duplicate && parsed.is_object()) {
-                        // Repeated keys: ordered_json keeps the first position, we keep the last
-                        // value (operator[] overwrote it); remember the key for record decoding.
-                        parsed[kDuplicateMarker] = *open.back().duplicate;
-                    }
-                    open.pop_back();
-                }
-                break;
-            default:
-                break;
+namespace {
+
+// Builds the document from the reader's events. An object that repeats a key keeps the first
+// value (a streaming record reader meets the first occurrence first) and remembers the repeated
+// key under a hidden member, so that record decoding can reject it.
+class DomBuilder : public nlohmann::json_sax<Json> {
+public:
+    explicit DomBuilder(Json& root) : root_(root) {}
+
+    bool null() override { return put(nullptr); }
+    bool boolean(bool v) override { return put(v); }
+    bool number_integer(number_integer_t v) override { return put(v); }
+    bool number_unsigned(number_unsigned_t v) override { return put(v); }
+    bool number_float(number_float_t v, const string_t&) override { return put(v); }
+    bool string(string_t& v) override { return put(std::move(v)); }
+    bool binary(binary_t& v) override { return put(Json::binary(std::move(v))); }
+
+    bool start_object(std::size_t) override {
+        open_.push_back({place(Json::object()), {}});
+        return true;
+    }
+    bool key(string_t& k) override {
+        Open& top = open_.back();
+        Json& obj = *top.value;
+        if (obj.contains(k)) {
+            if (!top.duplicate) top.duplicate = k;
+            slot_ = &discarded_.emplace_back();
+        } else {
+            slot_ = &obj[k];
         }
         return true;
+    }
+    bool end_object() override {
+        if (open_.back().duplicate) (*open_.back().value)[kDuplicateMarker] = *open_.back().duplicate;
+        open_.pop_back();
+        return true;
+    }
+    bool start_array(std::size_t) override {
+        open_.push_back({place(Json::array()), {}});
+        return true;
+    }
+    bool end_array() override {
+        open_.pop_back();
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) override {
+        throw DecodeError(ex.what());
+    }
+
+private:
+    struct Open {
+        Json* value;
+        std::optional<std::string> duplicate;
     };
+
+    template <class V>
+    bool put(V&& v) {
+        place(Json(std::forward<V>(v)));
+        return true;
+    }
+
+    // Stores a value where the reader is: the root, the next array element, or the member whose
+    // key came last. Returns where it went.
+    Json* place(Json&& v) {
+        if (open_.empty()) {
+            root_ = std::move(v);
+            return &root_;
+        }
+        Json& parent = *open_.back().value;
+        if (parent.is_array()) {
+            parent.push_back(std::move(v));
+            return &parent.back();
+        }
+        *slot_ = std::move(v);
+        return slot_;
+    }
+
+    Json& root_;
+    std::vector<Open> open_;
+    Json* slot_ = nullptr;
+    std::deque<Json> discarded_;  // values of repeated keys (a deque keeps their addresses)
+};
+
+}  // namespace
+
+Json parse(std::string_view text) {
+    Json root;
+    DomBuilder builder(root);
     try {
-        return Json::parse(text.begin(), text.end(), cb);
+        Json::sax_parse(text.begin(), text.end(), &builder);
     } catch (const Json::exception& e) {
         throw DecodeError(e.what());
     }
+    return root;
 }
 
 std::optional<std::string> duplicate_key(const Json& object) {
@@ -194,8 +248,8 @@ void decode_record(const Json& value, std::string_view struct_name, std::initial
         std::size_t i = 0;
         for (const RecordField& f : fields) {
             if (f.key == it.key()) {
-                // The value of a repeated key is read (its type is checked) before the repeat is
-                // reported, as a streaming reader meets the second occurrence after the first.
+                // The first value of a repeated key is read (its type is checked) before the
+                // repeat is reported, as a streaming reader meets the second occurrence later.
                 if (!(f.optional && it->is_null())) f.read(*it);
                 seen[i] = true;
                 if (dup && *dup == it.key()) throw DecodeError("duplicate field `" + *dup + "`");

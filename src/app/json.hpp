@@ -26,8 +26,9 @@ public:
 
 namespace json {
 
-// Parses JSON text. Objects that repeat a key remember the first repeated key (see
-// duplicate_key), so that record decoding can reject them; the last value of a repeated key wins.
+// Parses JSON text (one pass, linear in its length). An object that repeats a key keeps the
+// key's first value and remembers the first repeated key (see duplicate_key), so that record
+// decoding can reject it.
 // Throws DecodeError with the parser's message when the text is not JSON.
 Json parse(std::string_view text);
 
