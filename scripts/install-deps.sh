@@ -16,6 +16,8 @@ PACKAGES=(
   chromium fonts-wqy-microhei
   # build-time font subsetting for PDF reports
   python3 python3-fonttools
+  # PDF checks in the report tests
+  poppler-utils
 )
 
 missing=()
