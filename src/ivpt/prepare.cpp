@@ -25,7 +25,7 @@ std::vector<PreparedRecord> prepare_ivpt_records(const std::vector<IvptData>& da
         r.donor = d.donor;
         r.replicate = d.replicate;
         r.treat = upper_label(d.treat);
-        r.product = product_of(r.treat);
+        r.product = product_of_upper(r.treat);
         r.amt = d.amt;
         r.jmax = d.jmax;
         r.lamt = *lamt;

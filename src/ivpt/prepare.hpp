@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ivpt/labels.hpp"
+#include "app/treatment_label.hpp"
 #include "ivpt/records.hpp"
 
 namespace orlune::ivpt {

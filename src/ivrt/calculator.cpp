@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ivrt/label.hpp"
+#include "app/treatment_label.hpp"
 #include "ivrt/ranks.hpp"
 
 namespace orlune::ivrt {
@@ -14,10 +14,10 @@ constexpr double kTiny = 1e-15;
 constexpr double kLowestPct = 75.0;
 constexpr double kHighestPct = 133.33;
 
-RowRefs select_rows(const std::vector<IvrtRawRow>& rows, bool (*matches)(std::string_view)) {
+RowRefs select_rows(const std::vector<IvrtRawRow>& rows, Product product) {
     RowRefs out;
     for (const IvrtRawRow& r : rows)
-        if (matches(r.treat)) out.push_back(&r);
+        if (product_of_label(r.treat) == product) out.push_back(&r);
     return out;
 }
 
@@ -30,9 +30,9 @@ bool ratio_less(double a, double b) {
 
 }  // namespace
 
-RowRefs select_test_rows(const std::vector<IvrtRawRow>& rows) { return select_rows(rows, &is_test_label); }
+RowRefs select_test_rows(const std::vector<IvrtRawRow>& rows) { return select_rows(rows, Product::Test); }
 RowRefs select_reference_rows(const std::vector<IvrtRawRow>& rows) {
-    return select_rows(rows, &is_reference_label);
+    return select_rows(rows, Product::Reference);
 }
 
 Outcome<IvrtRegression> regress_cell(const IvrtRawRow& row) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ivpt/calculation.hpp"
-#include "ivpt/labels.hpp"
+#include "app/treatment_label.hpp"
 #include "ivpt/prepare.hpp"
 #include "ivpt_test_support.hpp"
 
@@ -178,24 +178,6 @@ TEST(IvptPreparation, LogValuesFilledAndUnusableRecordsDropped) {
     EXPECT_EQ(u[3].lamt, 0.5);
     EXPECT_EQ(u[3].ljmax, 0.25);
     EXPECT_EQ(u[3].replicate, 4);
-}
-
-TEST(IvptLabels, FullUnicodeUpperCaseWithoutTrimming) {
-    struct Case {
-        const char* in;
-        const char* upper;
-        Product product;
-    };
-    const Case cases[] = {
-        {"t", "T", Product::Test},         {"T", "T", Product::Test},       {"r", "R", Product::Reference},
-        {"T ", "T ", Product::Other},      {" T", " T", Product::Other},    {"Test", "TEST", Product::Other},
-        {"ref", "REF", Product::Other},    {"ß", "SS", Product::Other},     {"ﬀ", "FF", Product::Other},
-        {"ŧ", "Ŧ", Product::Other},        {"", "", Product::Other},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(upper_label(c.in), c.upper) << c.in;
-        EXPECT_EQ(product_of(upper_label(c.in)), c.product) << c.in;
-    }
 }
 
 TEST(IvptCalculation, OtherLabelsStayInRowsAndCounts) {

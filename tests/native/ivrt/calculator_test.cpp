@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ivrt/calculator.hpp"
-#include "ivrt/label.hpp"
+#include "app/treatment_label.hpp"
 
 namespace orlune::ivrt {
 namespace {
@@ -45,23 +45,6 @@ std::vector<IvrtRawRow> cells(int n, const std::string& treat, double slope, int
 std::vector<IvrtRawRow> concat(std::vector<IvrtRawRow> a, const std::vector<IvrtRawRow>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
-}
-
-TEST(IvrtLabels, FullUpperCasingWithoutTrimming) {
-    struct Case {
-        const char* label;
-        bool test, ref;
-    } cases[] = {
-        {"T", true, false},  {"t", true, false},   {"R", false, true},  {"r", false, true},
-        {" T", false, false}, {"T ", false, false}, {"Test", false, false}, {"", false, false},
-        {"X", false, false}, {"\xEF\xBD\x94", false, false},  // full-width t upper-cases to full-width T
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(is_test_label(c.label), c.test) << c.label;
-        EXPECT_EQ(is_reference_label(c.label), c.ref) << c.label;
-    }
-    EXPECT_EQ(upper_label("stra\xC3\x9F" "e"), "STRASSE");  // full mapping, not one-to-one
-    EXPECT_EQ(upper_label("i"), "I");                         // root locale, not Turkish
 }
 
 TEST(IvrtRegression, ExactLinesAndFlatRelease) {
