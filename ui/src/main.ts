@@ -1,5 +1,7 @@
 import { createApp } from 'vue'
+import { createPinia } from 'pinia'
 import './style.css'
 import App from './App.vue'
+import { createAppRouter } from './router'
 
-createApp(App).mount('#app')
+createApp(App).use(createPinia()).use(createAppRouter()).mount('#app')

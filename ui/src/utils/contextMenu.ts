@@ -1,0 +1,14 @@
+export const MENU_EDGE_GAP = 4
+
+/** Moves a drawn menu back inside the viewport when its right or bottom edge would lie beyond it. */
+export function clampMenuPosition(
+  x: number,
+  y: number,
+  menu: { width: number; height: number },
+  viewport: { width: number; height: number },
+): { x: number; y: number } {
+  return {
+    x: x + menu.width > viewport.width ? viewport.width - menu.width - MENU_EDGE_GAP : x,
+    y: y + menu.height > viewport.height ? viewport.height - menu.height - MENU_EDGE_GAP : y,
+  }
+}
