@@ -1,0 +1,1 @@
+return localStorage.getItem('orlune-probe')

@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include "host/core/page_script.hpp"
+
+using orlune::Json;
+using orlune::Reply;
+using orlune::host::event_script;
+using orlune::host::reply_script;
+
+namespace {
+
+// The envelope passed to the page function: everything between the call's "(" and the final ")".
+Json envelope(const std::string& script, const std::string& call) {
+    const auto start = script.find(call + "(");
+    EXPECT_NE(start, std::string::npos) << script;
+    EXPECT_EQ(script.back(), ')');
+    const auto from = start + call.size() + 1;
+    return Json::parse(script.substr(from, script.size() - from - 1));
+}
+
+}  // namespace
+
+TEST(ReplyScript, SuccessEmbedsTheEncodedValue) {
+    const std::string script = reply_script(9, Reply::value(Json{{"b", 1}, {"a", nullptr}}));
+    EXPECT_EQ(script,
+              "window.__ORLUNE_IPC__&&window.__ORLUNE_IPC__.reply({\"id\":9,\"ok\":true,\"value\":{\"b\":1,\"a\":null}})");
+    EXPECT_EQ(envelope(reply_script(1, Reply::null()), "window.__ORLUNE_IPC__.reply")["value"], nullptr);
+}
+
+TEST(ReplyScript, FailureTextIsEncodedNeverPasted) {
+    const std::string texts[] = {
+        "写入文件失败: No such file or directory (os error 2)",
+        "\"); alert(1); (\"",
+        "</script><script>alert(1)</script>",
+        "line\nbreak\r\ttab \\ backslash",
+        "\xE2\x80\xA8 separators \xE2\x80\xA9",
+    };
+    for (const std::string& text : texts) {
+        const std::string script = reply_script(3, Reply::failure(text));
+        const Json env = envelope(script, "window.__ORLUNE_IPC__.reply");
+        EXPECT_EQ(env["id"], 3);
+        EXPECT_EQ(env["ok"], false);
+        EXPECT_EQ(env["error"], text);
+        EXPECT_EQ(script.find('\n'), std::string::npos);
+    }
+}
+
+TEST(ReplyScript, InvalidUtf8InAFailureTextStillGivesAReply) {
+    const std::string script = reply_script(4, Reply::failure("bad \xFF byte"));
+    const Json env = envelope(script, "window.__ORLUNE_IPC__.reply");
+    EXPECT_EQ(env["error"], "bad \xEF\xBF\xBD byte");
+}
+
+TEST(EventScript, CarriesEventListenerAndPayload) {
+    Json payload = {{"paths", {"/tmp/a \"b\".xlsx"}}, {"position", {{"x", 3}, {"y", 4}}}};
+    const Json env = envelope(event_script("orlune://drag-drop", 12, payload), "window.__ORLUNE_IPC__.event");
+    EXPECT_EQ(env["event"], "orlune://drag-drop");
+    EXPECT_EQ(env["id"], 12);
+    EXPECT_EQ(env["payload"], payload);
+    EXPECT_EQ(envelope(event_script("orlune://drag-leave", 1, nullptr), "window.__ORLUNE_IPC__.event")["payload"],
+              nullptr);
+}
