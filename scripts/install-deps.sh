@@ -12,6 +12,8 @@ PACKAGES=(
   libzip-dev libpugixml-dev libgtest-dev googletest
   # desktop tests: virtual display, window manager, window tools, screenshots
   xvfb xauth openbox wmctrl xdotool x11-utils x11-apps imagemagick dbus-x11
+  # revealing a file: the file-manager service call, or the folder in the default program
+  dbus-bin xdg-utils
   # browser tests and Chinese glyphs
   chromium fonts-wqy-microhei
   # build-time font subsetting for PDF reports

@@ -63,6 +63,11 @@ Reply run_command(std::string_view name, const Payload& payload) {
 bool dispatch(Call call) {
     CommandFn fn = find_command(call.name);
     if (!fn) return false;
+    spawn_command(fn, std::move(call));
+    return true;
+}
+
+void spawn_command(CommandFn fn, Call call) {
     auto owned = std::make_shared<Call>(std::move(call));
     spawn_task([fn, owned] {
         Reply reply;
@@ -76,7 +81,6 @@ bool dispatch(Call call) {
         owned->payload = {};
         sink(std::move(reply));
     });
-    return true;
 }
 
 }  // namespace orlune

@@ -25,6 +25,10 @@ CommandFn find_command(std::string_view name);
 // when the name is not a command. The pool is created by the first call.
 bool dispatch(Call call);
 
+// Runs `fn` for the call as a new task on the shared pool and returns at once; the task answers
+// exactly once, whatever `fn` throws. dispatch() uses it for the command that the name selects.
+void spawn_command(CommandFn fn, Call call);
+
 // Runs one command on the calling thread: decoding, work, encoding, with every fault turned into
 // a failure reply. The text for an unknown name is the framework's "Command <name> not found".
 Reply run_command(std::string_view name, const Payload& payload);

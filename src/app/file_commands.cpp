@@ -1,18 +1,389 @@
 #include "app/file_commands.hpp"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
 namespace orlune {
+namespace {
+
+// A failed file operation: an error number of the system, or a message of our own.
+class IoFailure {
+public:
+    static IoFailure os(int code) { return IoFailure(files::os_error_text(code)); }
+    static IoFailure own(std::string message) { return IoFailure(std::move(message)); }
+    const std::string& text() const { return text_; }
+
+private:
+    explicit IoFailure(std::string text) : text_(std::move(text)) {}
+    std::string text_;
+};
+
+// Closes a descriptor that an error path leaves open.
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+    // Closes now and reports a failure of close itself (EINTR leaves the descriptor closed).
+    void close_checked() {
+        int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0 && errno != EINTR) throw IoFailure::os(errno);
+    }
+
+private:
+    int fd_;
+};
+
+// Everything up to and including the last "/" ("" when there is none), and the rest.
+std::string_view dir_part(std::string_view path) {
+    auto slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string_view{} : path.substr(0, slash + 1);
+}
+std::string_view base_part(std::string_view path) { return path.substr(dir_part(path).size()); }
+
+void write_all(int fd, const std::vector<std::uint8_t>& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const std::size_t chunk = std::min<std::size_t>(bytes.size() - done, std::size_t{1} << 30);
+        const ssize_t n = ::write(fd, bytes.data() + done, chunk);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw IoFailure::os(errno);
+        }
+        if (n == 0) throw IoFailure::own("failed to write whole buffer");
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+// Writes the file where it is: created when missing, otherwise cut to length 0 first. Used for
+// targets that must not be replaced (devices, pipes, files with several names) and for paths that
+// name no file that could be replaced.
+void write_in_place(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666));
+    if (fd.get() < 0) throw IoFailure::os(errno);
+    write_all(fd.get(), bytes);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && ::fsync(fd.get()) != 0) throw IoFailure::os(errno);
+    fd.close_checked();
+}
+
+// Follows the symbolic links of the last path component, so that replacing a file through a link
+// replaces the file and keeps the link. A link to a missing file gives the missing file's path.
+std::string resolve_links(std::string path) {
+    for (int hops = 0;; ++hops) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        if (hops == 40) throw IoFailure::os(ELOOP);
+        std::string target(std::max<std::size_t>(static_cast<std::size_t>(st.st_size), 255) + 1, '\0');
+        for (;;) {
+            const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+            if (n < 0) throw IoFailure::os(errno);
+            if (static_cast<std::size_t>(n) < target.size()) {
+                target.resize(static_cast<std::size_t>(n));
+                break;
+            }
+            target.resize(target.size() * 2);
+        }
+        if (!target.empty() && target.front() == '/')
+            path = std::move(target);
+        else
+            path = std::string(dir_part(path)) + target;
+    }
+}
+
+// Creates a new, empty file beside `target` (mode 0666 less the umask) and returns its path.
+// Returns the error number when the folder refuses it.
+int create_temporary(const std::string& target, std::string& temp_path, int& fd_out) {
+    std::string_view base = base_part(target);
+    // Keep the name short enough for the file system; cut at a character boundary.
+    std::size_t keep = std::min<std::size_t>(base.size(), 96);
+    while (keep > 0 && keep < base.size() && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80) --keep;
+    const std::string prefix = std::string(dir_part(target)) + "." + std::string(base.substr(0, keep)) + ".";
+    std::random_device rd;
+    static constexpr char kHex[] = "0123456789abcdef";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::uint64_t r = (static_cast<std::uint64_t>(rd()) << 32) ^ rd();
+        std::string name = prefix;
+        for (int i = 0; i < 12; ++i, r >>= 4) name.push_back(kHex[r & 15]);
+        name += ".tmp";
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd >= 0) {
+            temp_path = std::move(name);
+            fd_out = fd;
+            return 0;
+        }
+        if (errno != EEXIST) return errno;
+    }
+    return EEXIST;
+}
+
+void sync_folder(const std::string& target) {
+    std::string dir(dir_part(target));
+    if (dir.empty()) dir = ".";
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    (void)::fsync(fd);  // durability of the new name only; the data is already on disk
+    ::close(fd);
+}
+
+// Stores `bytes` at `path` so that a failure leaves the old file as it was: the bytes go to a new
+// file in the same folder, reach the disk, and then take the target's name in one step.
+void write_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    if (base_part(path).empty()) return write_in_place(path, bytes);  // "" or ".../": the system's error
+    const std::string target = resolve_links(path);
+    if (base_part(target).empty()) return write_in_place(target, bytes);
+
+    struct stat st {};
+    bool exists = false;
+    if (::stat(target.c_str(), &st) == 0) {
+        exists = true;
+        // A device or pipe is written, never replaced (nor opened twice: a pipe's reader would see
+        // the first close as the end); a file with several names keeps them all.
+        if (!S_ISREG(st.st_mode) || st.st_nlink > 1) return write_in_place(target, bytes);
+        // Opening the file for writing checks what writing it in place would check (permissions,
+        // read-only or immutable files, running programs) before anything changes.
+        Fd probe(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+        if (probe.get() < 0) throw IoFailure::os(errno);
+        if (::fstat(probe.get(), &st) != 0) throw IoFailure::os(errno);
+    } else if (errno != ENOENT) {
+        // Directories in the way, permissions of the folders: the in-place open gives the system's
+        // own answer.
+        return write_in_place(target, bytes);
+    }
+
+    std::string temp;
+    int raw_fd = -1;
+    if (const int err = create_temporary(target, temp, raw_fd); err != 0) {
+        // A folder that admits no new file while the file itself is writable.
+        if (exists && (err == EACCES || err == EPERM)) return write_in_place(target, bytes);
+        throw IoFailure::os(err);
+    }
+    Fd fd(raw_fd);
+    try {
+        if (exists) {
+            // Owner first: a change of owner clears the set-id bits that the mode then restores.
+            if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) (void)::fchown(fd.get(), st.st_uid, st.st_gid);
+            if (::fchmod(fd.get(), st.st_mode & 07777) != 0) throw IoFailure::os(errno);
+        }
+        write_all(fd.get(), bytes);
+        if (::fsync(fd.get()) != 0) throw IoFailure::os(errno);
+        fd.close_checked();
+        if (::rename(temp.c_str(), target.c_str()) != 0) {
+            const int err = errno;
+            // The target is a mount point or otherwise cannot be replaced by name.
+            if (exists && (err == EBUSY || err == EXDEV)) {
+                ::unlink(temp.c_str());
+                return write_in_place(target, bytes);
+            }
+            throw IoFailure::os(err);
+        }
+    } catch (...) {
+        ::unlink(temp.c_str());
+        throw;
+    }
+    sync_folder(target);
+}
+
+std::string read_file(const std::string& path) {
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (fd.get() < 0) throw IoFailure::os(errno);
+    struct stat st {};
+    std::size_t hint = 0;
+    if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode)) hint = static_cast<std::size_t>(st.st_size);
+    // One byte more than the size, so that an unchanged file ends with one read returning 0.
+    std::string data(hint + 1 < 8192 ? 8192 : hint + 1, '\0');
+    std::size_t len = 0;
+    for (;;) {
+        if (len == data.size()) data.resize(data.size() * 2);
+        const ssize_t n = ::read(fd.get(), data.data() + len, data.size() - len);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw IoFailure::os(errno);
+        }
+        if (n == 0) break;
+        len += static_cast<std::size_t>(n);
+    }
+    data.resize(len);
+    return data;
+}
+
+// Starts a program found on PATH with its arguments as given (no shell) and standard input and
+// output on /dev/null. Returns 0 or the error number.
+int spawn(const std::vector<std::string>& argv, pid_t& pid) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attr;
+    if (int err = posix_spawn_file_actions_init(&actions); err != 0) return err;
+    if (int err = posix_spawnattr_init(&attr); err != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return err;
+    }
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    // The child starts with no blocked and no ignored signals, whatever this thread has.
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    const int err = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&actions);
+    return err;
+}
+
+// Waits for a child; true when it ended with status 0.
+bool reap(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return false;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::vector<std::string> show_items_call(const std::string& uri) {
+    return {"dbus-send",
+            "--session",
+            "--print-reply",
+            "--reply-timeout=5000",
+            "--dest=org.freedesktop.FileManager1",
+            "--type=method_call",
+            "/org/freedesktop/FileManager1",
+            "org.freedesktop.FileManager1.ShowItems",
+            "array:string:" + uri,
+            "string:"};
+}
+
+// Runs `job` on a thread of its own that nobody joins; without a thread it is left undone (the
+// child then stays unreaped until the program ends).
+template <class F>
+void in_background(F&& job) {
+    try {
+        std::thread(std::forward<F>(job)).detach();
+    } catch (...) {
+    }
+}
+
+// Asks the desktop's file manager to show the file selected; when that call fails or nobody
+// answers, opens the folder that holds it. Only a failure to start any program is reported.
+void reveal(const std::string& path) {
+    std::string absolute = path;
+    if (absolute.empty() || absolute.front() != '/') {
+        std::string cwd(4096, '\0');
+        while (::getcwd(cwd.data(), cwd.size()) == nullptr) {
+            if (errno != ERANGE) throw IoFailure::os(errno);
+            cwd.resize(cwd.size() * 2);
+        }
+        cwd.resize(std::strlen(cwd.c_str()));
+        absolute = cwd + (cwd == "/" ? "" : "/") + absolute;
+    }
+    const std::string folder = files::parent_folder(absolute);
+
+    pid_t pid = 0;
+    if (spawn(show_items_call(files::file_uri(absolute)), pid) == 0) {
+        in_background([pid, folder] {
+            if (reap(pid)) return;
+            pid_t opener = 0;
+            if (spawn({"xdg-open", folder}, opener) == 0) reap(opener);
+        });
+        return;
+    }
+    if (const int err = spawn({"xdg-open", folder}, pid); err != 0) throw IoFailure::os(err);
+    in_background([pid] { reap(pid); });
+}
+
+}  // namespace
+
+namespace files {
+
+std::string os_error_text(int code) {
+    const char* description = ::strerrordesc_np(code);
+    std::string text = description ? description : "Unknown error " + std::to_string(code);
+    return text + " (os error " + std::to_string(code) + ")";
+}
+
+std::string file_uri(std::string_view absolute_path) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string uri = "file://";
+    for (unsigned char c : absolute_path) {
+        const bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                          c == '.' || c == '_' || c == '~' || c == '/';
+        if (keep) {
+            uri.push_back(static_cast<char>(c));
+        } else {
+            uri.push_back('%');
+            uri.push_back(kHex[c >> 4]);
+            uri.push_back(kHex[c & 15]);
+        }
+    }
+    return uri;
+}
+
+std::string parent_folder(std::string_view absolute_path) {
+    std::string_view p = absolute_path;
+    while (p.size() > 1 && p.back() == '/') p.remove_suffix(1);
+    const auto slash = p.rfind('/');
+    if (slash == std::string_view::npos) return ".";
+    if (slash == 0) return "/";
+    return std::string(p.substr(0, slash));
+}
+
+}  // namespace files
 
 Reply write_file_command(const CommandArgs& args) {
-    (void)args.get<std::string>("path");
-    return Reply::failure("not built yet");
+    const auto path = args.get<std::string>("path");
+    const auto contents = args.get<std::vector<std::uint8_t>>("contents");
+    try {
+        write_file(path, contents);
+    } catch (const IoFailure& e) {
+        return Reply::failure("写入文件失败: " + e.text());
+    }
+    return Reply::null();
 }
+
 Reply read_file_bytes_command(const CommandArgs& args) {
-    (void)args.get<std::string>("path");
-    return Reply::failure("not built yet");
+    const auto path = args.get<std::string>("path");
+    std::string bytes;
+    try {
+        bytes = read_file(path);
+    } catch (const IoFailure& e) {
+        return Reply::failure("读取文件失败: " + e.text());
+    }
+    return Reply::json_text(bytes_to_json(bytes));
 }
+
 Reply show_in_folder_command(const CommandArgs& args) {
-    (void)args.get<std::string>("path");
-    return Reply::failure("not built yet");
+    const auto path = args.get<std::string>("path");
+    try {
+        reveal(path);
+    } catch (const IoFailure& e) {
+        return Reply::failure("打开文件夹失败: " + e.text());
+    }
+    return Reply::null();
 }
 
 }  // namespace orlune

@@ -37,7 +37,12 @@ private:
                 task = std::move(queue_.front());
                 queue_.pop_front();
             }
-            task();
+            // A task answers its own faults; whatever still escapes (a reply channel that throws)
+            // must not end the worker and with it the program.
+            try {
+                task();
+            } catch (...) {
+            }
         }
     }
 

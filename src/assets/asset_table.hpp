@@ -1,6 +1,7 @@
 #pragma once
 // The front-end files compiled into the program, Brotli-compressed, and how a request of the web
 // view is answered from them.
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -37,6 +38,14 @@ struct Response {
 // and fragment removed, still percent-encoded): the file, or the entry page for a path that names
 // no file. Empty only when the entry page itself is missing.
 std::optional<Response> serve(std::string_view request_path);
+
+// The steps of a request, each callable on its own:
+// the requested file path: one trailing "/" dropped, percent-decoded, one leading "/" dropped,
+// "index.html" when nothing is left ("/ivpt/" -> "ivpt", "/" -> "index.html");
+std::string request_file_path(std::string_view request_path);
+// the keys tried for it, in order: "/" + path, "/" + path + ".html", "/" + path + "/index.html",
+// then the entry page "/index.html".
+std::array<std::string, 4> candidate_keys(std::string_view file_path);
 
 // The content type for a requested path and the bytes served for it.
 std::string content_type(std::string_view request_path, std::string_view bytes);
