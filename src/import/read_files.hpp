@@ -1,0 +1,27 @@
+#pragma once
+// Reading many table files at once on the shared data-parallel pool, keeping the order of the paths.
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "import/records.hpp"
+
+namespace orlune::import {
+
+struct ReadOutcome {
+    std::vector<FileImportResult> results;  // the files that were read, in path order
+    std::vector<std::string> errors;        // display texts of the files that failed, in path order
+};
+
+// Reads every path in parallel. For each failure `diagnostic` receives, on the worker that read
+// the file and at the moment it failed, the line "读取文件失败 {path}: {error text}\n".
+ReadOutcome read_table_files(const std::vector<std::string>& paths, const std::function<void(std::string_view)>& diagnostic);
+
+// The block written after a partial failure: "部分文件读取失败:\n", the texts joined by "\n", "\n".
+std::string partial_failure_block(const std::vector<std::string>& errors);
+
+// Joins texts with "\n" (the failure text when no file was read).
+std::string join_lines(const std::vector<std::string>& texts);
+
+}  // namespace orlune::import

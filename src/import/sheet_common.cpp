@@ -1,0 +1,246 @@
+#include "import/sheet_common.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <zip.h>
+
+namespace orlune::import::sheet {
+
+void Sheet::put(std::int64_t row, std::int64_t col, Cell cell) {
+    if (cell.type == CellType::Empty) return;
+    if (row < 0 || row >= kMaxRows || col < 0 || col >= kMaxCols)
+        range_error("cell outside the sheet (row " + std::to_string(row + 1) + ", column " + std::to_string(col + 1) + ")");
+    if (cells.size() >= kMaxCells) range_error("sheet has more than " + std::to_string(kMaxCells) + " cells");
+    if (cells.capacity() == cells.size()) cells.reserve(std::max<std::size_t>(1024, cells.size() * 2));
+    cells.push_back({static_cast<std::int32_t>(row), static_cast<std::int32_t>(col), std::move(cell)});
+}
+
+void Sheet::finish() {
+    auto before = [](const Entry& a, const Entry& b) { return a.row != b.row ? a.row < b.row : a.col < b.col; };
+    if (!std::is_sorted(cells.begin(), cells.end(), before)) std::stable_sort(cells.begin(), cells.end(), before);
+    // The same position twice: the later cell wins.
+    std::size_t out = 0;
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+        if (out > 0 && cells[out - 1].row == cells[k].row && cells[out - 1].col == cells[k].col) {
+            cells[out - 1] = std::move(cells[k]);
+        } else {
+            if (out != k) cells[out] = std::move(cells[k]);
+            ++out;
+        }
+    }
+    cells.resize(out);
+}
+
+bool is_date_format(int id, std::string_view code) {
+    if ((id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58)) return true;
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(code[i])));
+        if (c == '"') {
+            auto e = code.find('"', i + 1);
+            if (e == std::string_view::npos) break;
+            i = e;
+            continue;
+        }
+        if (c == '\\' || c == '_' || c == '*') {
+            ++i;
+            continue;
+        }
+        if (c == '[') {
+            // [h], [mm], [ss] (elapsed time) show a time; [Red], [$-409], [>=100] do not.
+            auto e = code.find(']', i);
+            if (e == std::string_view::npos) break;
+            std::string_view b = code.substr(i + 1, e - i - 1);
+            if (!b.empty()) {
+                const char first = static_cast<char>(std::tolower(static_cast<unsigned char>(b[0])));
+                bool same = std::all_of(b.begin(), b.end(), [&](char x) { return std::tolower(static_cast<unsigned char>(x)) == first; });
+                if (same && (first == 'h' || first == 'm' || first == 's')) return true;
+            }
+            i = e;
+            continue;
+        }
+        if (c == ';') break;  // the first section decides
+        if (c == 'y' || c == 'm' || c == 'd' || c == 'h' || c == 's') return true;
+    }
+    return false;
+}
+
+namespace detail {
+
+void fail(SheetError::Stage stage, const std::string& what) { throw SheetError(stage, what); }
+
+Rk decode_rk(std::uint32_t v) {
+    const bool div100 = v & 1;
+    if (v & 2) {
+        const std::int64_t i = static_cast<std::int32_t>(v) >> 2;
+        if (!div100) return {true, i, static_cast<double>(i)};
+        return {false, 0, static_cast<double>(i) / 100};
+    }
+    std::uint64_t bits = std::uint64_t(v & 0xFFFFFFFCu) << 32;
+    double d;
+    std::memcpy(&d, &bits, 8);
+    return {false, 0, div100 ? d / 100 : d};
+}
+
+void utf8_append(std::string& o, std::uint32_t cp) {
+    if (cp < 0x80) {
+        o += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        o += static_cast<char>(0xC0 | cp >> 6);
+        o += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        o += static_cast<char>(0xE0 | cp >> 12);
+        o += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        o += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        o += static_cast<char>(0xF0 | cp >> 18);
+        o += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        o += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        o += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+std::string utf16(const std::uint8_t* p, std::size_t n, bool wide) {
+    std::string o;
+    o.reserve(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        std::uint32_t u = wide ? std::uint32_t(p[2 * k] | p[2 * k + 1] << 8) : p[k];
+        if (wide && u >= 0xD800 && u <= 0xDBFF && k + 1 < n) {
+            const std::uint32_t l = p[2 * k + 2] | p[2 * k + 3] << 8;
+            if (l >= 0xDC00 && l <= 0xDFFF) {
+                u = 0x10000 + ((u - 0xD800) << 10) + (l - 0xDC00);
+                ++k;
+            }
+        }
+        if (u >= 0xD800 && u <= 0xDFFF) u = 0xFFFD;
+        utf8_append(o, u);
+    }
+    return o;
+}
+
+Cell number_cell(double v, bool date) {
+    Cell c;
+    c.type = date ? CellType::DateTime : CellType::Float;
+    c.f = v;
+    return c;
+}
+
+Cell integer_cell(std::int64_t v, bool date) {
+    Cell c;
+    if (date) {
+        c.type = CellType::DateTime;
+        c.f = static_cast<double>(v);
+    } else {
+        c.type = CellType::Integer;
+        c.i = v;
+    }
+    return c;
+}
+
+Cell text_cell(CellType t, std::string s) {
+    Cell c;
+    c.type = t;
+    c.s = std::move(s);
+    return c;
+}
+
+Cell bool_cell(bool b) {
+    Cell c;
+    c.type = CellType::Boolean;
+    c.b = b;
+    return c;
+}
+
+const char* error_name(std::uint8_t code) {
+    switch (code) {
+        case 0x00: return "#NULL!";
+        case 0x07: return "#DIV/0!";
+        case 0x0F: return "#VALUE!";
+        case 0x17: return "#REF!";
+        case 0x1D: return "#NAME?";
+        case 0x24: return "#NUM!";
+        case 0x2A: return "#N/A";
+        case 0x2B: return "#GETTING_DATA";
+        default: return "#ERR!";
+    }
+}
+
+bool Formats::is_date_xf(std::size_t xf) const {
+    if (xf >= xf_fmt.size()) return false;
+    if (cache.size() != xf_fmt.size()) cache.assign(xf_fmt.size(), -1);
+    if (cache[xf] < 0) {
+        const int id = xf_fmt[xf];
+        auto it = codes.find(id);
+        cache[xf] = is_date_format(id, it == codes.end() ? std::string_view() : std::string_view(it->second)) ? 1 : 0;
+    }
+    return cache[xf] == 1;
+}
+
+Zip::Zip(std::string_view bytes) {
+    zip_error_t err;
+    zip_error_init(&err);
+    zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &err);
+    if (src) {
+        z_ = zip_open_from_source(src, ZIP_RDONLY, &err);
+        if (!z_) zip_source_free(src);
+    }
+    if (!z_) {
+        std::string m = zip_error_strerror(&err);
+        zip_error_fini(&err);
+        open_error("not a zip archive: " + m);
+    }
+    zip_error_fini(&err);
+}
+
+Zip::~Zip() {
+    if (z_) zip_discard(z_);
+}
+
+bool Zip::has(const std::string& n) const { return zip_name_locate(z_, n.c_str(), ZIP_FL_NOCASE) >= 0; }
+
+std::string Zip::read(const std::string& n, SheetError::Stage stage, std::uint64_t limit) const {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat(z_, n.c_str(), ZIP_FL_NOCASE, &st) != 0) fail(stage, "missing part '" + n + "'");
+    if (!(st.valid & ZIP_STAT_SIZE)) fail(stage, "part '" + n + "' has no size");
+    if (st.size > limit) fail(stage, "part '" + n + "' is larger than " + std::to_string(limit >> 20) + " MiB");
+    zip_file_t* f = zip_fopen_index(z_, st.index, 0);
+    if (!f) fail(stage, "cannot open part '" + n + "': " + zip_strerror(z_));
+    std::string s(st.size, '\0');
+    std::uint64_t got = 0;
+    std::string ferr;
+    while (got < st.size) {
+        const zip_int64_t k = zip_fread(f, s.data() + got, st.size - got);
+        if (k < 0) {
+            ferr = zip_file_strerror(f);
+            break;
+        }
+        if (k == 0) break;
+        got += static_cast<std::uint64_t>(k);
+    }
+    zip_fclose(f);
+    if (got != st.size) fail(stage, "cannot read part '" + n + "'" + (ferr.empty() ? std::string() : ": " + ferr));
+    return s;
+}
+
+std::string opc_resolve(const std::string& base_dir, std::string target) {
+    if (!target.empty() && target[0] == '/') return target.substr(1);
+    std::string p = base_dir;
+    while (target.rfind("../", 0) == 0) {
+        target.erase(0, 3);
+        if (!p.empty()) p.pop_back();
+        auto k = p.rfind('/');
+        p = k == std::string::npos ? std::string() : p.substr(0, k + 1);
+    }
+    while (target.rfind("./", 0) == 0) target.erase(0, 2);
+    return p + target;
+}
+
+std::string dir_of(const std::string& part) {
+    auto k = part.rfind('/');
+    return k == std::string::npos ? std::string() : part.substr(0, k + 1);
+}
+
+std::string rels_of(const std::string& part) { return dir_of(part) + "_rels/" + part.substr(dir_of(part).size()) + ".rels"; }
+
+}  // namespace detail
+}  // namespace orlune::import::sheet

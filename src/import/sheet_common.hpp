@@ -1,0 +1,77 @@
+#pragma once
+// Pieces the workbook readers share: a zip archive read from memory with a size limit per part,
+// little-endian reads, UTF-16 text, RK numbers, the cell styles that mark dates, and the
+// relationship paths of Office packages.
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "import/sheet.hpp"
+
+struct zip;
+
+namespace orlune::import::sheet::detail {
+
+inline std::uint16_t u16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+inline std::uint32_t u32(const std::uint8_t* p) {
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+}
+inline double f64(const std::uint8_t* p) {
+    std::uint64_t bits = 0;
+    for (int k = 7; k >= 0; --k) bits = bits << 8 | p[k];
+    double d;
+    std::memcpy(&d, &bits, 8);
+    return d;
+}
+
+// An RK number (the packed numbers of the binary formats): integer or IEEE high half, optionally /100.
+struct Rk {
+    bool integer;
+    std::int64_t i;
+    double f;
+};
+Rk decode_rk(std::uint32_t v);
+
+void utf8_append(std::string& out, std::uint32_t cp);
+// UTF-16LE (or one byte per character when !wide) to UTF-8; lone surrogates become U+FFFD.
+std::string utf16(const std::uint8_t* p, std::size_t chars, bool wide = true);
+
+Cell number_cell(double v, bool date);
+Cell integer_cell(std::int64_t v, bool date);
+Cell text_cell(CellType t, std::string s);
+Cell bool_cell(bool b);
+const char* error_name(std::uint8_t code);
+
+// Cell style index -> number format id -> format code; tells date styles.
+struct Formats {
+    std::map<int, std::string> codes;
+    std::vector<int> xf_fmt;
+    mutable std::vector<signed char> cache;  // per style: -1 unknown, 0 no, 1 date
+    bool is_date_xf(std::size_t xf) const;
+};
+
+class Zip {
+public:
+    explicit Zip(std::string_view bytes);  // open_error when not a zip archive
+    ~Zip();
+    Zip(const Zip&) = delete;
+    Zip& operator=(const Zip&) = delete;
+    bool has(const std::string& name) const;
+    // The decompressed part; open_error or range_error (per `stage`) when missing, damaged or too large.
+    std::string read(const std::string& name, SheetError::Stage stage, std::uint64_t limit = kMaxPartBytes) const;
+
+private:
+    struct zip* z_ = nullptr;
+};
+
+std::string opc_resolve(const std::string& base_dir, std::string target);
+std::string dir_of(const std::string& part);
+std::string rels_of(const std::string& part);
+
+[[noreturn]] void fail(SheetError::Stage stage, const std::string& what);
+
+}  // namespace orlune::import::sheet::detail

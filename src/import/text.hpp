@@ -1,0 +1,28 @@
+#pragma once
+// Text helpers of the import: Unicode-aware trimming and lower-casing, UTF-8 checks, and the
+// texts that numbers take in headers and in cell findings.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace orlune::import {
+
+// Removes Unicode white space (U+0020, U+00A0, U+3000, tabs, line breaks, ...) at both ends.
+std::string_view trim_unicode(std::string_view s);
+// True when nothing but Unicode white space is left after trimming (the empty text included).
+inline bool is_blank(std::string_view s) { return trim_unicode(s).empty(); }
+// Full Unicode lower-casing (root locale).
+std::string lower_unicode(std::string_view s);
+
+// True when `s` is well-formed UTF-8; otherwise `bad` is the offset of the first bad byte.
+bool valid_utf8(std::string_view s, std::size_t* bad = nullptr);
+// `s` with every ill-formed UTF-8 sequence replaced by U+FFFD.
+std::string sanitize_utf8(std::string_view s);
+
+// A floating-point value as JSON writes it: shortest round-trip form, ".0" when whole.
+std::string json_number_text(double x);
+// A floating-point value as a header text: shortest round-trip form, no exponent, no fraction when
+// whole ("2", "0.5", "1000000000000000000000").
+std::string header_number_text(double x);
+
+}  // namespace orlune::import

@@ -1,0 +1,318 @@
+// Excel 97-2003 workbooks (xls, xla): the "Workbook" stream of an OLE2 compound file, read as
+// BIFF8 records. Every sector chain is bounded by the file's own size, so cyclic or duplicated
+// chains cannot make the reader loop or grow without end.
+#include <algorithm>
+#include <cctype>
+
+#include "import/sheet_common.hpp"
+
+namespace orlune::import::sheet {
+using namespace detail;
+namespace {
+
+constexpr std::uint32_t kEndOfChain = 0xFFFFFFFA;  // this and above: no further sector
+
+std::string workbook_stream(std::string_view f) {
+    const auto* B = reinterpret_cast<const std::uint8_t*>(f.data());
+    const std::size_t N = f.size();
+    if (N < 512 || std::memcmp(B, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) != 0) open_error("not an OLE2 compound file");
+    const std::uint16_t shift = u16(B + 0x1E), mini_shift = u16(B + 0x20);
+    if (shift != 9 && shift != 12) open_error("compound file: bad sector size");
+    if (mini_shift < 6 || mini_shift > shift) open_error("compound file: bad mini sector size");
+    const std::uint32_t ss = 1u << shift, mss = 1u << mini_shift;
+    const std::uint64_t max_sectors = N / ss;
+    auto sec = [&](std::uint32_t s) -> const std::uint8_t* {
+        const std::uint64_t off = (std::uint64_t(s) + 1) * ss;
+        if (off + ss > N) open_error("compound file: sector " + std::to_string(s) + " outside the file");
+        return B + off;
+    };
+
+    std::vector<std::uint32_t> difat;
+    for (int k = 0; k < 109; ++k) difat.push_back(u32(B + 0x4C + 4 * k));
+    std::uint32_t s = u32(B + 0x44);
+    for (std::uint64_t k = 0, n = u32(B + 0x48); k < n && s < kEndOfChain; ++k) {
+        if (k >= max_sectors) open_error("compound file: broken DIFAT chain");
+        const std::uint8_t* p = sec(s);
+        for (std::uint32_t j = 0; j + 1 < ss / 4; ++j) difat.push_back(u32(p + 4 * j));
+        s = u32(p + ss - 4);
+    }
+    std::vector<std::uint32_t> fat;
+    const std::uint64_t fat_sectors = std::min<std::uint64_t>({u32(B + 0x2C), difat.size(), max_sectors});
+    for (std::uint64_t k = 0; k < fat_sectors; ++k) {
+        if (difat[k] >= kEndOfChain) continue;
+        const std::uint8_t* p = sec(difat[k]);
+        for (std::uint32_t j = 0; j < ss / 4; ++j) fat.push_back(u32(p + 4 * j));
+    }
+
+    // Follows a chain; a valid chain visits each sector at most once, so it cannot be longer than
+    // the table or the file.
+    auto chain = [&](std::uint32_t start, const std::vector<std::uint32_t>& table, std::uint64_t max_len, auto&& emit) {
+        std::uint64_t len = 0;
+        for (std::uint32_t x = start; x < kEndOfChain; x = table[x]) {
+            if (x >= table.size() || ++len > std::min<std::uint64_t>(table.size(), max_len))
+                open_error("compound file: broken sector chain");
+            if (!emit(x)) return;
+        }
+    };
+
+    std::string dir;
+    chain(u32(B + 0x30), fat, max_sectors, [&](std::uint32_t x) {
+        dir.append(reinterpret_cast<const char*>(sec(x)), ss);
+        return true;
+    });
+    std::vector<std::uint32_t> minifat;
+    chain(u32(B + 0x3C), fat, max_sectors, [&](std::uint32_t x) {
+        const std::uint8_t* p = sec(x);
+        for (std::uint32_t j = 0; j < ss / 4; ++j) minifat.push_back(u32(p + 4 * j));
+        return true;
+    });
+    const std::uint32_t cutoff = u32(B + 0x38);
+    if (dir.size() < 128) open_error("compound file: no directory");
+
+    auto entry_name = [&](const std::uint8_t* D) {
+        std::string name;
+        const std::uint16_t nlen = u16(D + 0x40);
+        if (nlen < 2 || nlen > 64) return name;
+        for (int k = 0; k < nlen / 2 - 1; ++k) {
+            const std::uint16_t c = u16(D + 2 * k);
+            name += (c < 0x80) ? static_cast<char>(std::tolower(c)) : '?';
+        }
+        return name;
+    };
+
+    // The root entry (the first) owns the mini stream that holds small streams.
+    std::string ministream;
+    bool have_ministream = false;
+    auto load_ministream = [&] {
+        if (have_ministream) return;
+        have_ministream = true;
+        const auto* R = reinterpret_cast<const std::uint8_t*>(dir.data());
+        if (R[0x42] != 5) open_error("compound file: no root entry");
+        const std::uint64_t size = u32(R + 0x78);
+        if (size > N) open_error("compound file: mini stream larger than the file");
+        chain(u32(R + 0x74), fat, max_sectors, [&](std::uint32_t x) {
+            ministream.append(reinterpret_cast<const char*>(sec(x)), ss);
+            return ministream.size() < size;
+        });
+    };
+
+    bool old_format = false;
+    for (std::size_t e = 0; e + 128 <= dir.size(); e += 128) {
+        const auto* D = reinterpret_cast<const std::uint8_t*>(dir.data()) + e;
+        if (D[0x42] != 2) continue;  // not a stream
+        const std::string name = entry_name(D);
+        if (name == "book") old_format = true;
+        if (name != "workbook") continue;
+        const std::uint64_t size = u32(D + 0x78);
+        if (size > N) open_error("compound file: Workbook stream larger than the file");
+        std::string out;
+        const std::uint32_t start = u32(D + 0x74);
+        if (size < cutoff) {
+            load_ministream();
+            chain(start, minifat, max_sectors * (ss / mss), [&](std::uint32_t x) {
+                if ((std::uint64_t(x) + 1) * mss > ministream.size()) open_error("compound file: mini sector outside the mini stream");
+                out.append(ministream, std::size_t(x) * mss, mss);
+                return out.size() < size;
+            });
+        } else {
+            chain(start, fat, max_sectors, [&](std::uint32_t x) {
+                out.append(reinterpret_cast<const char*>(sec(x)), ss);
+                return out.size() < size;
+            });
+        }
+        if (out.size() < size) open_error("compound file: Workbook stream truncated");
+        out.resize(size);
+        return out;
+    }
+    if (old_format) open_error("Excel 5.0/95 and older workbooks are not supported");
+    open_error("compound file has no Workbook stream");
+}
+
+struct Biff {
+    const std::uint8_t* b;
+    std::size_t n;
+    SheetError::Stage stage;
+    std::size_t pos = 0;
+    std::uint16_t id = 0, len = 0;
+    const std::uint8_t* p = nullptr;
+    bool next() {
+        if (pos + 4 > n) return false;
+        id = u16(b + pos);
+        len = u16(b + pos + 2);
+        if (pos + 4 + len > n) fail(stage, "xls: truncated record");
+        p = b + pos + 4;
+        pos += 4 + len;
+        return true;
+    }
+    int peek() const { return pos + 4 <= n ? u16(b + pos) : -1; }
+};
+
+// A string of the shared string table, which may continue in CONTINUE records: where the
+// characters continue, the next record starts with a fresh flags byte.
+struct Segments {
+    std::vector<std::pair<const std::uint8_t*, std::size_t>> segs;
+    std::size_t si = 0, o = 0;
+    void need(std::size_t k) {
+        while (si < segs.size() && o >= segs[si].second) {
+            ++si;
+            o = 0;
+        }
+        if (si >= segs.size() || k > segs[si].second - o) open_error("xls: shared string runs past its record");
+    }
+    std::uint8_t u8() { need(1); return segs[si].first[o++]; }
+    std::uint16_t u16v() { need(2); auto v = u16(segs[si].first + o); o += 2; return v; }
+    std::uint32_t u32v() { need(4); auto v = u32(segs[si].first + o); o += 4; return v; }
+    void skip(std::uint64_t k) {
+        while (k) {
+            need(1);
+            const std::size_t t = static_cast<std::size_t>(std::min<std::uint64_t>(k, segs[si].second - o));
+            o += t;
+            k -= t;
+        }
+    }
+    std::string str() {
+        const std::uint16_t cch = u16v();
+        const std::uint8_t fl = u8();
+        const std::uint16_t runs = (fl & 8) ? u16v() : 0;
+        const std::uint32_t ext = (fl & 4) ? u32v() : 0;
+        std::string out;
+        bool wide = fl & 1;
+        for (std::size_t left = cch; left;) {
+            if (o >= segs[si].second) {
+                if (si + 1 >= segs.size()) open_error("xls: shared string runs past its record");
+                ++si;
+                o = 0;
+                wide = u8() & 1;
+            }
+            const std::size_t avail = (segs[si].second - o) / (wide ? 2 : 1), k = std::min(left, avail);
+            if (!k) open_error("xls: bad shared string continuation");
+            out += utf16(segs[si].first + o, k, wide);
+            o += k * (wide ? 2 : 1);
+            left -= k;
+        }
+        skip(4ull * runs + ext);
+        return out;
+    }
+};
+
+// XLUnicodeString (16-bit count) or ShortXLUnicodeString (8-bit count) inside one record.
+std::string xlstr(const std::uint8_t* p, std::size_t n, bool len8, SheetError::Stage stage) {
+    const std::size_t h = len8 ? 1 : 2;
+    if (n < h + 1) fail(stage, "xls: short string");
+    const std::size_t cch = len8 ? p[0] : u16(p);
+    const std::uint8_t fl = p[h];
+    const bool wide = fl & 1;
+    std::size_t o = h + 1;
+    if (fl & 8) o += 2;
+    if (fl & 4) o += 4;
+    if (o + cch * (wide ? 2 : 1) > n) fail(stage, "xls: string runs past its record");
+    return utf16(p + o, cch, wide);
+}
+
+}  // namespace
+
+Sheet read_xls(std::string_view bytes) {
+    const std::string wb = workbook_stream(bytes);
+    Biff r{reinterpret_cast<const std::uint8_t*>(wb.data()), wb.size(), SheetError::Stage::Open};
+    if (!r.next() || r.id != 0x0809 || r.len < 4 || u16(r.p) != 0x0600) open_error("not a BIFF8 workbook");
+    Sheet sh;
+    Formats fm;
+    std::vector<std::string> sst;
+    std::int64_t sheet_pos = -1;
+    while (r.next() && r.id != 0x000A) {
+        switch (r.id) {
+            case 0x0022:  // DATEMODE
+                if (r.len >= 2 && u16(r.p) == 1) sh.date1904 = true;
+                break;
+            case 0x041E:  // FORMAT
+                if (r.len >= 2) fm.codes[u16(r.p)] = xlstr(r.p + 2, r.len - 2, false, SheetError::Stage::Open);
+                break;
+            case 0x00E0:  // XF
+                if (r.len >= 4) fm.xf_fmt.push_back(u16(r.p + 2));
+                break;
+            case 0x00FC: {  // SST, continued by CONTINUE records
+                Segments sc;
+                sc.segs.push_back({r.p, r.len});
+                while (r.peek() == 0x003C && r.next()) sc.segs.push_back({r.p, r.len});
+                sc.u32v();
+                const std::uint32_t count = sc.u32v();
+                for (std::uint32_t k = 0; k < count; ++k) {
+                    if (sst.size() >= kMaxCells) open_error("xls: too many shared strings");
+                    sst.push_back(sc.str());
+                }
+                break;
+            }
+            case 0x0085:  // BOUNDSHEET; dt 0 is a worksheet
+                if (r.len >= 8 && r.p[5] == 0) {
+                    if (sh.sheet_count++ == 0) {
+                        sheet_pos = u32(r.p);
+                        sh.name = xlstr(r.p + 6, r.len - 6, true, SheetError::Stage::Open);
+                    }
+                }
+                break;
+        }
+    }
+    if (sh.sheet_count == 0) return sh;
+
+    r.stage = SheetError::Stage::Range;
+    r.pos = static_cast<std::size_t>(sheet_pos);
+    if (!r.next() || r.id != 0x0809) range_error("xls: the first sheet does not start with a BOF record");
+    auto number = [&](std::uint16_t xf, double v) { return number_cell(v, fm.is_date_xf(xf)); };
+    auto rk_cell = [&](std::uint16_t xf, std::uint32_t raw) {
+        const Rk v = decode_rk(raw);
+        const bool date = fm.is_date_xf(xf);
+        return v.integer ? integer_cell(v.i, date) : number_cell(v.f, date);
+    };
+    std::int64_t frow = -1, fcol = -1;  // a FORMULA whose text result follows in a STRING record
+    while (r.next() && r.id != 0x000A) {
+        const std::uint8_t* p = r.p;
+        const std::size_t n = r.len;
+        if (r.id == 0x0207) {
+            if (frow >= 0) sh.put(frow, fcol, text_cell(CellType::Text, xlstr(p, n, false, r.stage)));
+            frow = -1;
+            continue;
+        }
+        if (n < 6) continue;
+        const std::int64_t row = u16(p);
+        std::int64_t col = u16(p + 2);
+        const std::uint16_t xf = u16(p + 4);
+        switch (r.id) {
+            case 0x0203:  // NUMBER
+                if (n >= 14) sh.put(row, col, number(xf, f64(p + 6)));
+                break;
+            case 0x027E:  // RK
+                if (n >= 10) sh.put(row, col, rk_cell(xf, u32(p + 6)));
+                break;
+            case 0x00BD:  // MULRK: runs of (xf, rk), then the last column
+                for (std::size_t o = 4; o + 6 <= n - 2; o += 6, ++col) sh.put(row, col, rk_cell(u16(p + o), u32(p + o + 2)));
+                break;
+            case 0x00FD:  // LABELSST
+                if (n >= 10) {
+                    const std::uint32_t k = u32(p + 6);
+                    if (k >= sst.size()) range_error("xls: shared string index out of range");
+                    sh.put(row, col, text_cell(CellType::Text, sst[k]));
+                }
+                break;
+            case 0x0204:  // LABEL
+            case 0x00D6:  // RSTRING
+                sh.put(row, col, text_cell(CellType::Text, xlstr(p + 6, n - 6, false, r.stage)));
+                break;
+            case 0x0205:  // BOOLERR
+                if (n >= 8) sh.put(row, col, p[7] ? text_cell(CellType::Error, error_name(p[6])) : bool_cell(p[6] != 0));
+                break;
+            case 0x0006:  // FORMULA with its cached result
+                if (n >= 14) {
+                    if (u16(p + 12) != 0xFFFF) sh.put(row, col, number(xf, f64(p + 6)));
+                    else if (p[6] == 0) frow = row, fcol = col;
+                    else if (p[6] == 1) sh.put(row, col, bool_cell(p[8] != 0));
+                    else if (p[6] == 2) sh.put(row, col, text_cell(CellType::Error, error_name(p[8])));
+                    else if (p[6] == 3) sh.put(row, col, text_cell(CellType::Text, ""));
+                }
+                break;
+        }
+    }
+    sh.finish();
+    return sh;
+}
+
+}  // namespace orlune::import::sheet

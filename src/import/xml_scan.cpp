@@ -1,0 +1,174 @@
+#include "import/xml_scan.hpp"
+
+#include <charconv>
+
+#include "import/sheet_common.hpp"
+
+namespace orlune::import::sheet::detail {
+namespace {
+
+bool name_char(char c) { return c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '>' && c != '/' && c != '=' && c != '<'; }
+bool space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+std::string_view local(std::string_view n) {
+    auto k = n.find(':');
+    return k == std::string_view::npos ? n : n.substr(k + 1);
+}
+
+}  // namespace
+
+XmlScanner::XmlScanner(std::string_view xml, std::string part) : s_(xml), part_(std::move(part)) {
+    if (s_.substr(0, 3) == "\xEF\xBB\xBF") pos_ = 3;
+}
+
+void XmlScanner::fail(const std::string& what) const {
+    range_error(part_ + ": XML error at offset " + std::to_string(pos_) + ": " + what);
+}
+
+std::string_view XmlScanner::attr(std::string_view name) const {
+    for (const auto& a : attrs_)
+        if (a.name == name) return a.raw;
+    return {};
+}
+
+std::string_view XmlScanner::qattr(std::string_view qname) const {
+    for (const auto& a : attrs_)
+        if (a.qname == qname) return a.raw;
+    return {};
+}
+
+XmlScanner::Token XmlScanner::next() {
+    const std::size_t n = s_.size();
+    for (;;) {
+        if (pos_ >= n) return Token::Eof;
+        if (s_[pos_] != '<') {
+            const std::size_t lt = s_.find('<', pos_);
+            const std::size_t end = lt == std::string_view::npos ? n : lt;
+            text_ = s_.substr(pos_, end - pos_);
+            cdata_ = false;
+            pos_ = end;
+            return Token::Text;
+        }
+        const std::string_view rest = s_.substr(pos_);
+        if (rest.starts_with("<?")) {
+            const std::size_t e = s_.find("?>", pos_ + 2);
+            if (e == std::string_view::npos) fail("unterminated processing instruction");
+            pos_ = e + 2;
+            continue;
+        }
+        if (rest.starts_with("<!--")) {
+            const std::size_t e = s_.find("-->", pos_ + 4);
+            if (e == std::string_view::npos) fail("unterminated comment");
+            pos_ = e + 3;
+            continue;
+        }
+        if (rest.starts_with("<![CDATA[")) {
+            const std::size_t e = s_.find("]]>", pos_ + 9);
+            if (e == std::string_view::npos) fail("unterminated CDATA section");
+            text_ = s_.substr(pos_ + 9, e - pos_ - 9);
+            cdata_ = true;
+            pos_ = e + 3;
+            return Token::Text;
+        }
+        if (rest.starts_with("<!")) {
+            const std::size_t e = s_.find('>', pos_ + 2);
+            if (e == std::string_view::npos) fail("unterminated declaration");
+            pos_ = e + 1;
+            continue;
+        }
+        if (rest.starts_with("</")) {
+            std::size_t i = pos_ + 2;
+            const std::size_t b = i;
+            while (i < n && name_char(s_[i])) ++i;
+            name_ = local(s_.substr(b, i - b));
+            while (i < n && space(s_[i])) ++i;
+            if (i >= n || s_[i] != '>' || name_.empty()) fail("bad end tag");
+            pos_ = i + 1;
+            return Token::End;
+        }
+        std::size_t i = pos_ + 1;
+        const std::size_t b = i;
+        while (i < n && name_char(s_[i])) ++i;
+        if (i == b) fail("bad start tag");
+        name_ = local(s_.substr(b, i - b));
+        attrs_.clear();
+        self_closing_ = false;
+        for (;;) {
+            while (i < n && space(s_[i])) ++i;
+            if (i >= n) fail("unterminated start tag");
+            if (s_[i] == '>') {
+                ++i;
+                break;
+            }
+            if (s_[i] == '/') {
+                if (i + 1 >= n || s_[i + 1] != '>') fail("bad start tag");
+                self_closing_ = true;
+                i += 2;
+                break;
+            }
+            const std::size_t ab = i;
+            while (i < n && name_char(s_[i])) ++i;
+            const std::string_view aname = s_.substr(ab, i - ab);
+            while (i < n && space(s_[i])) ++i;
+            if (aname.empty() || i >= n || s_[i] != '=') fail("bad attribute");
+            ++i;
+            while (i < n && space(s_[i])) ++i;
+            if (i >= n || (s_[i] != '"' && s_[i] != '\'')) fail("bad attribute value");
+            const char q = s_[i++];
+            const std::size_t e = s_.find(q, i);
+            if (e == std::string_view::npos) fail("unterminated attribute value");
+            attrs_.push_back({local(aname), aname, s_.substr(i, e - i)});
+            i = e + 1;
+        }
+        pos_ = i;
+        return Token::Start;
+    }
+}
+
+void append_decoded(std::string& out, std::string_view raw) {
+    std::size_t i = 0;
+    while (i < raw.size()) {
+        const std::size_t k = raw.find_first_of("&\r", i);
+        if (k == std::string_view::npos) {
+            out.append(raw.substr(i));
+            return;
+        }
+        out.append(raw.substr(i, k - i));
+        if (raw[k] == '\r') {
+            out += '\n';
+            i = k + 1 < raw.size() && raw[k + 1] == '\n' ? k + 2 : k + 1;
+            continue;
+        }
+        const std::size_t semi = raw.find(';', k);
+        const std::string_view ent = semi == std::string_view::npos ? std::string_view() : raw.substr(k + 1, semi - k - 1);
+        std::uint32_t cp = 0;
+        bool ok = true;
+        if (ent == "lt") out += '<';
+        else if (ent == "gt") out += '>';
+        else if (ent == "amp") out += '&';
+        else if (ent == "quot") out += '"';
+        else if (ent == "apos") out += '\'';
+        else if (ent.size() > 1 && ent[0] == '#') {
+            const bool hex = ent[1] == 'x';
+            const char* first = ent.data() + (hex ? 2 : 1);
+            const char* last = ent.data() + ent.size();
+            auto res = std::from_chars(first, last, cp, hex ? 16 : 10);
+            ok = first != last && res.ec == std::errc() && res.ptr == last && cp <= 0x10FFFF;
+            if (ok) utf8_append(out, (cp >= 0xD800 && cp <= 0xDFFF) ? 0xFFFD : cp);
+        } else {
+            ok = false;
+        }
+        if (!ok) {  // not an entity: kept as written
+            out += '&';
+            i = k + 1;
+            continue;
+        }
+        i = semi + 1;
+    }
+}
+
+void XmlScanner::append_text(std::string& out) const {
+    if (cdata_) out.append(text_);
+    else append_decoded(out, text_);
+}
+
+}  // namespace orlune::import::sheet::detail

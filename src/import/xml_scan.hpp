@@ -1,0 +1,51 @@
+#pragma once
+// A small pull scanner for large XML parts (worksheets), so that they need no document tree:
+// start tags with their attributes, end tags and text, with entities and CDATA decoded. It
+// checks only what the readers rely on (tags and attributes close, the text ends inside the part).
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orlune::import::sheet::detail {
+
+struct XmlAttr {
+    std::string_view name;   // local name, without prefix
+    std::string_view qname;  // name as written, with prefix
+    std::string_view raw;    // value as written (entities not decoded)
+};
+
+class XmlScanner {
+public:
+    enum class Token { Start, End, Text, Eof };
+
+    explicit XmlScanner(std::string_view xml, std::string part);
+
+    // The next token. Start: name() and attrs(), self_closing(); End: name(); Text: append_text().
+    Token next();
+    std::string_view name() const { return name_; }
+    const std::vector<XmlAttr>& attrs() const { return attrs_; }
+    bool self_closing() const { return self_closing_; }
+    std::string_view attr(std::string_view local) const;
+    // By the name as written ("office:value-type"), where prefixes tell attributes apart.
+    std::string_view qattr(std::string_view qname) const;
+    // Appends the current text token, decoded (entities, CDATA, line ends).
+    void append_text(std::string& out) const;
+
+    [[noreturn]] void fail(const std::string& what) const;
+
+private:
+    std::string_view s_;
+    std::size_t pos_ = 0;
+    std::string part_;
+    std::string_view name_;
+    std::vector<XmlAttr> attrs_;
+    bool self_closing_ = false;
+    std::string_view text_;
+    bool cdata_ = false;
+};
+
+// Decodes XML entities and line ends of raw text or attribute values into `out`.
+void append_decoded(std::string& out, std::string_view raw);
+
+}  // namespace orlune::import::sheet::detail

@@ -1,0 +1,76 @@
+// libFuzzer target for one reader, chosen at compile time by ORLUNE_FUZZ_FORMAT:
+// 0 csv, 1 xlsx, 2 xlsb, 3 ods, 4 xls (the input is the whole file), 5 ods content.xml and
+// 6 xlsx worksheet XML (the input is that part, packed into a workbook here, so that the XML
+// scanners see the mutations directly instead of through compressed data).
+// Every input must end as a result or a readable failure.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <zip.h>
+
+#include "import/sheet.hpp"
+#include "import/table_reader.hpp"
+
+namespace {
+
+using orlune::import::sheet::Format;
+
+// A zip archive holding `parts` uncompressed.
+std::string pack(std::initializer_list<std::pair<const char*, std::string_view>> parts) {
+    zip_error_t err;
+    zip_error_init(&err);
+    zip_source_t* out = zip_source_buffer_create(nullptr, 0, 0, &err);
+    zip_t* z = zip_open_from_source(out, ZIP_TRUNCATE, &err);
+    zip_source_keep(out);
+    for (const auto& [name, content] : parts) {
+        zip_source_t* s = zip_source_buffer(z, content.data(), content.size(), 0);
+        const zip_int64_t i = zip_file_add(z, name, s, ZIP_FL_OVERWRITE);
+        zip_set_file_compression(z, static_cast<zip_uint64_t>(i), ZIP_CM_STORE, 0);
+    }
+    zip_close(z);
+    zip_stat_t st;
+    zip_source_stat(out, &st);
+    std::string bytes(st.size, '\0');
+    zip_source_open(out);
+    zip_source_read(out, bytes.data(), st.size);
+    zip_source_close(out);
+    zip_source_free(out);
+    zip_error_fini(&err);
+    return bytes;
+}
+
+void read_sheet(Format f, std::string_view bytes) {
+    using namespace orlune::import;
+    try {
+        sheet::Sheet sh = sheet::read_format(f, bytes);
+        if (sh.sheet_count > 0) (void)table_from_sheet(std::move(sh), "fuzz");
+    } catch (const sheet::SheetError&) {
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+#if ORLUNE_FUZZ_FORMAT == 0
+    (void)orlune::import::table_from_csv(bytes, "fuzz.csv");
+#elif ORLUNE_FUZZ_FORMAT == 5
+    read_sheet(Format::Ods, pack({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}, {"content.xml", bytes}}));
+#elif ORLUNE_FUZZ_FORMAT == 6
+    static const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    static const std::string root = "<Relationships><Relationship Id=\"a\" Type=\"" + rel + "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>";
+    static const std::string book = "<workbook xmlns:r=\"" + rel + "\"><sheets><sheet name=\"S\" r:id=\"s\"/></sheets></workbook>";
+    static const std::string rels = "<Relationships><Relationship Id=\"s\" Type=\"" + rel +
+                                    "/worksheet\" Target=\"s.xml\"/><Relationship Id=\"t\" Type=\"" + rel +
+                                    "/sharedStrings\" Target=\"t.xml\"/></Relationships>";
+    static const std::string strings = "<sst><si><t>donor</t></si><si><r><t>A</t></r><r><t>MT</t></r></si></sst>";
+    read_sheet(Format::Xlsx, pack({{"_rels/.rels", root}, {"xl/workbook.xml", book}, {"xl/_rels/workbook.xml.rels", rels},
+                                   {"xl/t.xml", strings}, {"xl/s.xml", bytes}}));
+#else
+    constexpr Format formats[] = {Format::Xlsx, Format::Xlsx, Format::Xlsb, Format::Ods, Format::Xls};
+    read_sheet(formats[ORLUNE_FUZZ_FORMAT], bytes);
+#endif
+    return 0;
+}

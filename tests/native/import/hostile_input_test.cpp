@@ -1,0 +1,156 @@
+// Damaged and hostile workbooks: every one ends as a readable failure, within the memory limits.
+#include <cstring>
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include "import/sheet.hpp"
+#include "import/table_reader.hpp"
+#include "test_files.hpp"
+#include "zip_builder.hpp"
+
+namespace orlune::import {
+namespace {
+using namespace testing;
+using sheet::Format;
+using sheet::SheetError;
+
+std::string display(const TableRead& r) {
+    if (std::holds_alternative<FileImportResult>(r)) return "(read)";
+    return std::get<ImportError>(r).display();
+}
+
+struct Deflated {
+    std::string data;
+    std::uint32_t crc;
+};
+
+// `real` zero bytes, deflated (raw) in one pass.
+Deflated deflate_zeros(std::uint64_t real) {
+    z_stream zs{};
+    deflateInit2(&zs, 1, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    std::string chunk(1 << 20, '\0');
+    std::vector<unsigned char> buf(1 << 16);
+    Deflated out{{}, static_cast<std::uint32_t>(crc32(0, nullptr, 0))};
+    uLong crc = crc32(0, nullptr, 0);
+    for (std::uint64_t left = real;;) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, chunk.size()));
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(chunk.data()), static_cast<uInt>(n));
+        zs.next_in = reinterpret_cast<Bytef*>(chunk.data());
+        zs.avail_in = static_cast<uInt>(n);
+        left -= n;
+        const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+        int rc;
+        do {
+            zs.next_out = buf.data();
+            zs.avail_out = static_cast<uInt>(buf.size());
+            rc = deflate(&zs, flush);
+            out.data.append(reinterpret_cast<char*>(buf.data()), buf.size() - zs.avail_out);
+        } while (zs.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
+        if (left == 0) break;
+    }
+    deflateEnd(&zs);
+    out.crc = static_cast<std::uint32_t>(crc);
+    return out;
+}
+
+// A zip with one deflated part whose headers claim `declared` bytes.
+std::string zip_with(const std::string& name, const Deflated& part, std::uint32_t declared) {
+    const std::string& out = part.data;
+    const std::uint32_t crc = part.crc;
+    auto le16 = [](std::string& s, unsigned v) { s += char(v & 0xFF); s += char(v >> 8 & 0xFF); };
+    auto le32 = [&](std::string& s, std::uint32_t v) { le16(s, v & 0xFFFF); le16(s, v >> 16); };
+    std::string z;
+    le32(z, 0x04034b50); le16(z, 20); le16(z, 0); le16(z, 8); le16(z, 0); le16(z, 0);
+    le32(z, crc); le32(z, static_cast<std::uint32_t>(out.size())); le32(z, declared);
+    le16(z, static_cast<unsigned>(name.size())); le16(z, 0); z += name; z += out;
+    const std::uint32_t cd = static_cast<std::uint32_t>(z.size());
+    le32(z, 0x02014b50); le16(z, 20); le16(z, 20); le16(z, 0); le16(z, 8); le16(z, 0); le16(z, 0);
+    le32(z, crc); le32(z, static_cast<std::uint32_t>(out.size())); le32(z, declared);
+    le16(z, static_cast<unsigned>(name.size())); le16(z, 0); le16(z, 0); le16(z, 0); le16(z, 0); le32(z, 0); le32(z, 0); z += name;
+    const std::uint32_t cd_size = static_cast<std::uint32_t>(z.size()) - cd;
+    le32(z, 0x06054b50); le16(z, 0); le16(z, 0); le16(z, 1); le16(z, 1); le32(z, cd_size); le32(z, cd); le16(z, 0);
+    return z;
+}
+
+TEST(HostileInput, ZipBombIsRefusedBeforeInflating) {
+    // 300 MiB of zeros in about a megabyte: the part is larger than any part may be.
+    const Deflated zeros = deflate_zeros(300ull << 20);
+    const std::string honest = write_file("bomb.ods", zip_with("content.xml", zeros, 300u << 20));
+    EXPECT_EQ(display(read_one_table_file(honest)), "Excel解析失败: 无法打开文件: part 'content.xml' is larger than 256 MiB");
+    // The same part claiming to be small: never more than the claimed size is inflated.
+    const std::string liar = write_file("liar.ods", zip_with("content.xml", zeros, 1000));
+    EXPECT_EQ(display(read_one_table_file(liar)).rfind("Excel解析失败: 无法打开文件: ", 0), 0u) << display(read_one_table_file(liar));
+}
+
+std::string ods_with_rows(const std::string& rows) {
+    return make_zip({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
+                     {"content.xml",
+                      "<office:document-content xmlns:office=\"o\" xmlns:table=\"t\" xmlns:text=\"x\"><office:body><office:spreadsheet>"
+                      "<table:table table:name=\"S\">" +
+                          rows + "</table:table></office:spreadsheet></office:body></office:document-content>"}});
+}
+
+std::string ods_cell(const std::string& v) {
+    return "<table:table-cell office:value-type=\"float\" office:value=\"" + v + "\"/>";
+}
+
+TEST(HostileInput, RepeatedRowsAndColumns) {
+    const std::string header = "<table:table-row>" + ods_cell("1") + ods_cell("2") + "</table:table-row>";
+    const std::string empty_million =
+        "<table:table-row table:number-rows-repeated=\"4294967295\"><table:table-cell table:number-columns-repeated=\"4294967295\"/>"
+        "</table:table-row>";
+    // Empty repeats cost nothing, however many.
+    const auto ok = read_one_table_file(write_file(
+        "repeat-empty.ods", ods_with_rows(header + "<table:table-row>" + ods_cell("3") + "</table:table-row>" + empty_million)));
+    ASSERT_TRUE(std::holds_alternative<FileImportResult>(ok)) << display(ok);
+    EXPECT_EQ(std::get<FileImportResult>(ok).validation.total_rows, 2u);
+    // A row of values repeated a million times is past the cell limit: refused before expanding.
+    const std::string million = "<table:table-row table:number-rows-repeated=\"1000000\">" + ods_cell("1") + ods_cell("2") +
+                                ods_cell("3") + ods_cell("4") + ods_cell("5") + "</table:table-row>";
+    EXPECT_EQ(display(read_one_table_file(write_file("repeat-million.ods", ods_with_rows(header + million)))),
+              "Excel解析失败: 读取工作表失败: sheet has more than 4000000 cells");
+    // Values repeated across more columns than a sheet has.
+    const std::string wide = "<table:table-row>" + std::string("<table:table-cell table:number-columns-repeated=\"100000\" "
+                                                                "office:value-type=\"float\" office:value=\"1\"/>") +
+                             "</table:table-row>";
+    EXPECT_EQ(display(read_one_table_file(write_file("repeat-wide.ods", ods_with_rows(wide)))).rfind("Excel解析失败: 读取工作表失败: ", 0), 0u);
+}
+
+TEST(HostileInput, XlsSectorChainLoopIsDetected) {
+    std::string bytes = read_bytes(fixture("ivpt.xls"));
+    // The directory chain starts at sector 1; make that sector its own successor.
+    const std::uint32_t self = 1;
+    std::memcpy(bytes.data() + 512 + 4 * 1, &self, 4);
+    EXPECT_EQ(display(read_one_table_file(write_file("loop.xls", bytes))), "Excel解析失败: 无法打开文件: compound file: broken sector chain");
+}
+
+TEST(HostileInput, TruncatedAndDamagedWorkbooksFailCleanly) {
+    const std::pair<const char*, Format> files[] = {{"ivpt.xlsx", Format::Xlsx}, {"ivpt.xlsb", Format::Xlsb}, {"ivpt.xls", Format::Xls},
+                                                    {"ivpt.ods", Format::Ods},   {"odd.xls", Format::Xls}};
+    for (const auto& [name, fmt] : files) {
+        const std::string whole = read_bytes(fixture(name));
+        std::size_t failures = 0;
+        for (std::size_t cut = 0; cut < whole.size(); cut += 1 + whole.size() / 97) {
+            try {
+                sheet::read_format(fmt, std::string_view(whole).substr(0, cut));
+            } catch (const SheetError&) {
+                ++failures;
+            }
+        }
+        // Byte changes all over the file (the xls content is not compressed).
+        for (std::size_t at = 0; at < whole.size(); at += 7) {
+            std::string damaged = whole;
+            damaged[at] = static_cast<char>(damaged[at] ^ 0x5A);
+            try {
+                sheet::read_format(fmt, damaged);
+            } catch (const SheetError&) {
+                ++failures;
+            }
+        }
+        EXPECT_GT(failures, 0u) << name;
+    }
+}
+
+}  // namespace
+}  // namespace orlune::import

@@ -1,0 +1,56 @@
+#pragma once
+// Builds small zip packages in memory for tests: hand-written workbooks and hostile archives.
+#include <map>
+#include <stdexcept>
+#include <string>
+
+#include <zip.h>
+
+namespace orlune::import::testing {
+
+inline std::string make_zip(const std::map<std::string, std::string>& parts) {
+    zip_error_t err;
+    zip_error_init(&err);
+    zip_source_t* out = zip_source_buffer_create(nullptr, 0, 0, &err);
+    zip_t* z = zip_open_from_source(out, ZIP_TRUNCATE, &err);
+    if (!z) throw std::runtime_error("zip_open_from_source");
+    zip_source_keep(out);
+    for (const auto& [name, content] : parts) {
+        zip_source_t* s = zip_source_buffer(z, content.data(), content.size(), 0);
+        if (zip_file_add(z, name.c_str(), s, ZIP_FL_OVERWRITE) < 0) throw std::runtime_error("zip_file_add");
+    }
+    if (zip_close(z) < 0) throw std::runtime_error("zip_close");
+    std::string bytes;
+    zip_stat_t st;
+    zip_source_stat(out, &st);
+    bytes.resize(st.size);
+    zip_source_open(out);
+    zip_source_read(out, bytes.data(), st.size);
+    zip_source_close(out);
+    zip_source_free(out);
+    return bytes;
+}
+
+// An Office Open XML workbook whose first sheet has `sheet_data` inside <sheetData>.
+inline std::string make_xlsx(const std::string& sheet_data, bool with_sheet = true) {
+    const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    const std::string ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    std::map<std::string, std::string> parts = {
+        {"_rels/.rels", "<Relationships><Relationship Id=\"rId1\" Type=\"" + rel + "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+        {"xl/workbook.xml", "<workbook xmlns=\"" + ns + "\" xmlns:r=\"" + rel + "\"><sheets>" +
+                                (with_sheet ? std::string("<sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/>") : std::string()) +
+                                "</sheets></workbook>"},
+        {"xl/_rels/workbook.xml.rels",
+         "<Relationships><Relationship Id=\"rId1\" Type=\"" + rel + "/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
+        {"xl/worksheets/sheet1.xml", "<worksheet xmlns=\"" + ns + "\"><sheetData>" + sheet_data + "</sheetData></worksheet>"},
+    };
+    return make_zip(parts);
+}
+
+// An inline-string cell.
+inline std::string is(const std::string& ref, const std::string& text) {
+    return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">" + text + "</t></is></c>";
+}
+inline std::string num(const std::string& ref, const std::string& v) { return "<c r=\"" + ref + "\"><v>" + v + "</v></c>"; }
+
+}  // namespace orlune::import::testing
