@@ -55,9 +55,24 @@ class Display:
         os.close(r)
         self.name = ":" + number.decode().strip()
         self.env = dict(os.environ, DISPLAY=self.name)
-        self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_until("the window manager", lambda: self.run("wmctrl", "-m").returncode == 0, 10)
+        # On a loaded machine the window manager has been seen to die while starting: start it
+        # again rather than run without one.
+        for attempt in range(3):
+            self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                wait_until("the window manager", self.wm_ready, 20)
+                break
+            except RuntimeError:
+                self.wm.kill()
+                self.wm.wait()
+                if attempt == 2:
+                    raise
+
+    def wm_ready(self):
+        if self.wm.poll() is not None:
+            raise RuntimeError("the window manager exited")
+        return self.run("wmctrl", "-m").returncode == 0
 
     def run(self, *args):
         return subprocess.run(list(args), env=self.env, capture_output=True, text=True)

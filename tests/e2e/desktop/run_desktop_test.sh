@@ -33,9 +33,25 @@ export DISPLAY=:$(head -1 "$work/display")
 export HOME=$work/home XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache XDG_CONFIG_HOME=$work/config
 export NO_AT_BRIDGE=1 GDK_BACKEND=x11
 mkdir -p "$HOME"
-openbox >/dev/null 2>&1 &
-# Ready once it manages the client list (wmctrl -l fails before that).
-for _ in $(seq 200); do wmctrl -l >/dev/null 2>&1 && break; sleep 0.05; done
+# The window manager: ready once it manages the client list (wmctrl -l fails before that). On a
+# loaded machine it has been seen to die while starting; start it again rather than run without.
+start_window_manager() {
+  local attempt wm
+  for attempt in 1 2 3; do
+    openbox --sm-disable >"$work/openbox.log" 2>&1 &
+    wm=$!
+    for _ in $(seq 400); do
+      wmctrl -l >/dev/null 2>&1 && return 0
+      kill -0 "$wm" 2>/dev/null || break
+      sleep 0.05
+    done
+    kill "$wm" 2>/dev/null || true
+  done
+  cat "$work/openbox.log"
+  echo "FAIL: the window manager did not start"
+  exit 1
+}
+start_window_manager
 
 fail() { echo "FAIL: $*"; exit 1; }
 

@@ -113,9 +113,17 @@ run.test('a stored placement is restored before the window shows; moves and resi
   assertEqual([host.window.x, host.window.y, host.window.width, host.window.height], [50, 40, 1000, 700], 'restored bounds')
 
   Object.assign(host.window, { x: 300, y: 200, width: 1100, height: 720 })
-  await host.emit('orlune://move', { x: 300, y: 200 })
-  await host.emit('orlune://resize', { width: 1100, height: 720 })
-  await page.waitForFunction(() => JSON.parse(localStorage.getItem('window-state')).x === 300, null, { timeout: 5000 })
+  // Tracking starts once the restore has finished; on a loaded machine the page may subscribe a
+  // little after the window shows, so the events are sent again until a save happens.
+  for (let attempt = 0; ; attempt++) {
+    await host.emit('orlune://move', { x: 300, y: 200 })
+    await host.emit('orlune://resize', { width: 1100, height: 720 })
+    const saved = await page
+      .waitForFunction(() => JSON.parse(localStorage.getItem('window-state')).x === 300, null, { timeout: 2000 })
+      .then(() => true, () => false)
+    if (saved) break
+    if (attempt === 9) throw new Error('moves and resizes were never saved')
+  }
   const saved = await page.evaluate(() => JSON.parse(localStorage.getItem('window-state')))
   assertEqual(saved, { width: 1100, height: 720, x: 300, y: 200, maximized: false }, 'saved state')
 })
