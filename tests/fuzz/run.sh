@@ -36,6 +36,8 @@ touch "$out/objects.stamp"
 
 data=tests/native/import/data
 status=0
+passed=0
+failed=0
 for target in csv:0:csv xlsx:1:xlsx xlsb:2:xlsb ods:3:ods xls:4:xls ods_xml:5:ods.content.xml xlsx_sheet_xml:6:xlsx.sheet.xml; do
   IFS=: read -r name id ext <<<"$target"
   bin="$out/fuzz_$name"
@@ -60,8 +62,11 @@ PY
   if ! ASAN_OPTIONS=detect_leaks=1 "$bin" "$corpus" -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=262144 \
        -timeout=30 -print_final_stats=1 -artifact_prefix="$out/" >"$out/fuzz_$name.log" 2>&1; then
     echo "fuzz $name found a fault:"; tail -40 "$out/fuzz_$name.log"; status=1
+    failed=$((failed + 1))
   else
+    passed=$((passed + 1))
     grep -E "stat::number_of_executed_units|stat::peak_rss_mb" "$out/fuzz_$name.log" | tr '\n' ' '; echo
   fi
 done
+echo "$passed passed, $failed failed"
 exit $status
