@@ -101,16 +101,20 @@ struct Decoder<std::optional<T>> {
         return Decoder<T>::decode(v);
     }
 };
-// Only a JSON array ("expected a sequence"); elements decode in order, the first fault wins.
+// A JSON array decoded element by element with `element`, in order; the first fault wins, and
+// anything but an array is "expected a sequence".
+template <class F>
+auto decode_list(const Json& value, F&& element) -> std::vector<decltype(element(value))> {
+    if (!value.is_array()) json::invalid_type(value, "a sequence");
+    std::vector<decltype(element(value))> out;
+    out.reserve(value.size());
+    for (const Json& e : value) out.push_back(element(e));
+    return out;
+}
+
 template <class T>
 struct Decoder<std::vector<T>> {
-    static std::vector<T> decode(const Json& v) {
-        if (!v.is_array()) json::invalid_type(v, "a sequence");
-        std::vector<T> out;
-        out.reserve(v.size());
-        for (const Json& e : v) out.push_back(Decoder<T>::decode(e));
-        return out;
-    }
+    static std::vector<T> decode(const Json& v) { return decode_list(v, &Decoder<T>::decode); }
 };
 
 // One field of a record, for decode_record.

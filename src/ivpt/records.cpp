@@ -18,11 +18,7 @@ IvptData decode_ivpt_data(const Json& value) {
 }
 
 std::vector<IvptData> decode_ivpt_data_list(const Json& value) {
-    if (!value.is_array()) json::invalid_type(value, "a sequence");
-    std::vector<IvptData> out;
-    out.reserve(value.size());
-    for (const Json& e : value) out.push_back(decode_ivpt_data(e));
-    return out;
+    return decode_list(value, decode_ivpt_data);
 }
 
 Json to_json(const IvptRawDataRow& row) {

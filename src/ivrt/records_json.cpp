@@ -22,11 +22,7 @@ IvrtRawRow decode_raw_row(const Json& value) {
 }
 
 std::vector<IvrtRawRow> decode_raw_rows(const Json& value) {
-    if (!value.is_array()) json::invalid_type(value, "a sequence");
-    std::vector<IvrtRawRow> rows;
-    rows.reserve(value.size());
-    for (const Json& e : value) rows.push_back(decode_raw_row(e));
-    return rows;
+    return decode_list(value, decode_raw_row);
 }
 
 Json encode_regression(const IvrtRegression& r) {
