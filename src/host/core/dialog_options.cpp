@@ -32,10 +32,7 @@ FileDialogOptions file_dialog_options(const CommandArgs& args) {
         field(v, "multiple", o.multiple);
         field(v, "directory", o.directory);
         field(v, "defaultPath", o.default_path);
-        if (auto it = v.find("filters"); it != v.end() && !it->is_null()) {
-            if (!it->is_array()) json::invalid_type(*it, "a sequence");
-            for (const Json& f : *it) o.filters.push_back(decode_filter(f));
-        }
+        if (auto it = v.find("filters"); it != v.end() && !it->is_null()) o.filters = decode_list(*it, decode_filter);
         return o;
     });
 }
