@@ -96,7 +96,8 @@ close_window() {
 }
 
 wait_visible() {
-  for _ in $(seq 300); do
+  # Up to a minute: a cold start of the web view on a small, busy machine is slow.
+  for _ in $(seq 1200); do
     xdotool search --onlyvisible --name '^Orlune$' >/dev/null 2>&1 && return 0
     sleep 0.05
   done
