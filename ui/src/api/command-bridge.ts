@@ -60,7 +60,7 @@ export interface IvptResult {
   ci90Upper: number | null
   ci95Lower: number | null
   ci95Upper: number | null
-  beConclusion: string
+  beConclusion: boolean
   swr2: number | null
   nTotal: number
   nTest: number
