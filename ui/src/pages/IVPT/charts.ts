@@ -275,7 +275,7 @@ export interface IntervalCard {
   sabe: boolean
   /** whether the calculation formed an interval (both limits present) */
   formed: boolean
-  /** lines of the note above the scale; tone "sabe" (orange) or "out" (red); none: no note */
+  /** lines of the note above the scale (the first after an icon: 📊 for "sabe", ⚠️ for "out"); none: no note */
   note: { tone: 'sabe' | 'out' | 'none'; lines: string[] }
   band: Segment
   point: { left: number; label: string } | null
@@ -303,11 +303,11 @@ export function intervalCard(r: IvptResult): IntervalCard {
   const estimate = estimateFormed(r) && isNumber(r.pointEst)
 
   let note: IntervalCard['note'] = { tone: 'none', lines: [] }
-  if (!estimateFormed(r)) note = { tone: 'out', lines: ['⚠️ 无法估计处理效应', '同时有受试制剂和参比制剂数据的供体少于 2 个'] }
-  else if (!formed) note = { tone: 'out', lines: ['⚠️ 未能形成 90% 置信区间'] }
-  else if (sabe) note = { tone: 'sabe', lines: ['📊 SABE 方法 (Swr ≥ 0.294)', '判断标准: GMR 点估计在 [0.80, 1.25] 范围内 + UB ≤ 0', '注: 90% CI 仅供参考，非 SABE 判断标准'] }
+  if (!estimateFormed(r)) note = { tone: 'out', lines: ['无法估计处理效应', '同时有受试制剂和参比制剂数据的供体少于 2 个'] }
+  else if (!formed) note = { tone: 'out', lines: ['未能形成 90% 置信区间'] }
+  else if (sabe) note = { tone: 'sabe', lines: ['SABE 方法 (Swr ≥ 0.294)', '判断标准: GMR 点估计在 [0.80, 1.25] 范围内 + UB ≤ 0', '注: 90% CI 仅供参考，非 SABE 判断标准'] }
   else if (out) {
-    const lines = ['⚠️ 置信区间超出等效范围 [0.80, 1.25]']
+    const lines = ['置信区间超出等效范围 [0.80, 1.25]']
     if (lo < 0.8) lines.push(` - 下限: ${lo.toFixed(3)} < 0.80`)
     if (hi > 1.25) lines.push(` - 上限: ${hi.toFixed(3)} > 1.25`)
     note = { tone: 'out', lines }
