@@ -70,7 +70,7 @@ describe('fmt', () => {
 const VALID = { header_valid: true, invalid_rows: 0 }
 
 function importFile(headers: string[], rows: unknown[][], validation?: Record<string, unknown> | null, name = 'a.csv'): ImportedFile {
-  const data = rows.map((r) => Object.fromEntries(headers.map((h, i) => [h, r[i] ?? null])))
+  const data = rows.map((r) => Object.fromEntries(headers.map((h, i) => [h, r[i] ?? null]))) as ImportedFile['data']
   return { name, headers, data, validation: validation as ImportedFile['validation'] }
 }
 
@@ -251,7 +251,7 @@ describe('display rules', () => {
     expect(intervalInRange({ ci90Lower: null, ci90Upper: 1.0 })).toBe(false)
     expect([0, -0.01, 0.01, null].map((ub) => boundPasses({ ub }))).toEqual([true, true, false, false])
     expect(designOf(undefined, { dataType: 'Unbalanced' })).toBe('Unbalanced')
-    expect(designOf({ dataType: '' }, undefined)).toBe('Unknown')
+    expect(designOf({ dataType: '' } as never, undefined)).toBe('Unknown')
   })
 
   it('shows the stand-ins of a result without an interval as missing', () => {
