@@ -1,10 +1,10 @@
 // One run of the IVRT page: every listed file is mapped to its diffusion cells and calculated on
 // its own. A file that cannot be read, has no cells, fails in the calculation or gives a result
 // that is not a number somewhere is reported with its name and left out; the other files keep
-// their results. Pure apart from the calculation, which comes in as a parameter.
+// their results. The calculation, the dialogs and the history come in as parameters.
 import type { IvrtRawRow, IvrtRegression, IvrtResult } from '../../api/command-bridge'
+import { FileRunError, runAnalysisFiles, type RunDialog, type RunFile, type RunOutcome } from '../../components/analysis/analysisRun'
 import type { NewHistoryRecord } from '../../stores/history'
-import { historyRecordName } from '../../stores/history'
 import { mapIvrtRows, type IvrtSourceFile } from './mapRows'
 import { isFiniteNumber } from './numberText'
 
@@ -19,18 +19,6 @@ export interface IvrtResultItem {
   /** local time of the calculation, "YYYY-MM-DD HH:mm:ss" */
   timestamp: string
   details: IvrtResult
-}
-
-/** Why one file of a run has no result; `message` names the file. */
-export interface IvrtFileFailure {
-  fileName: string
-  title: string
-  message: string
-}
-
-export interface IvrtRunOutcome {
-  results: IvrtResultItem[]
-  failures: IvrtFileFailure[]
 }
 
 export type IvrtCalculate = (rows: IvrtRawRow[]) => Promise<IvrtResult>
@@ -100,59 +88,47 @@ export function ivrtResultItem(fileName: string, result: IvrtResult, at: Date): 
   }
 }
 
-/** Maps and calculates one file: its result record, or the failure that names it. */
-export async function calculateIvrtFile(
-  file: IvrtSourceFile,
-  calculate: IvrtCalculate,
-  now: () => Date = () => new Date(),
-): Promise<{ item: IvrtResultItem } | { failure: IvrtFileFailure }> {
-  const fail = (title: string, message: string) => ({ failure: { fileName: file.name, title, message } })
+/**
+ * Maps and calculates one file. Gives its result record, or throws a `FileRunError` whose message
+ * names the file and the cause.
+ */
+export async function calculateIvrtFile(file: IvrtSourceFile, calculate: IvrtCalculate, now: () => Date = () => new Date()): Promise<IvrtResultItem> {
   const mapped = mapIvrtRows(file)
-  if (!mapped.ok) return fail('数据映射失败', mapped.message)
-  if (mapped.rows.length === 0) return fail('数据为空', `文件 ${file.name} 未解析到有效数据`)
+  if (!mapped.ok) throw new FileRunError(mapped.message, '数据映射失败')
+  if (mapped.rows.length === 0) throw new FileRunError(`文件 ${file.name} 未解析到有效数据`, '数据为空')
   let result: IvrtResult
   try {
     result = await calculate(mapped.rows)
   } catch (e) {
-    console.error(`IVRT calculation of ${file.name} failed:`, e)
-    return fail('计算错误', `文件 ${file.name} 计算失败: ${errorText(e) || '未知错误'}`)
+    throw new FileRunError(`文件 ${file.name} 计算失败: ${errorText(e) || '未知错误'}`, '计算错误')
   }
   const unsound = unsoundResultReason(result)
-  if (unsound !== null) return fail('计算错误', `文件 ${file.name} 计算失败: ${unsound}`)
-  return { item: ivrtResultItem(file.name, result, now()) }
+  if (unsound !== null) throw new FileRunError(`文件 ${file.name} 计算失败: ${unsound}`, '计算错误')
+  return ivrtResultItem(file.name, result, now())
 }
 
-/** Every file in list order; the results of the sound files and the failures of the others. */
-export async function runIvrtCalculation(
-  files: readonly IvrtSourceFile[],
-  calculate: IvrtCalculate,
-  now: () => Date = () => new Date(),
-): Promise<IvrtRunOutcome> {
-  const outcome: IvrtRunOutcome = { results: [], failures: [] }
-  for (const file of files) {
-    const one = await calculateIvrtFile(file, calculate, now)
-    if ('item' in one) outcome.results.push(one.item)
-    else outcome.failures.push(one.failure)
-  }
-  return outcome
+export interface IvrtRunOptions<F extends IvrtSourceFile & RunFile> {
+  files: readonly F[]
+  calculate: IvrtCalculate
+  show: (results: IvrtResultItem[]) => void
+  setRunning: (running: boolean) => void
+  dialog: RunDialog
+  addRecord: (record: NewHistoryRecord) => string
+  now?: () => Date
 }
 
-/** The history record of a run with at least one result (null without results). */
-export function ivrtHistoryRecord(
-  files: readonly { name: string; path?: string }[],
-  results: readonly IvrtResultItem[],
-): NewHistoryRecord | null {
-  if (results.length === 0) return null
-  const fileNames = files.map((f) => f.name)
-  const filePaths = files.map((f) => f.path).filter((p): p is string => typeof p === 'string' && p !== '')
-  const record: NewHistoryRecord = {
+/**
+ * The run of the button "运行计算": every listed file in order; the failed files are named
+ * together after the run, and a run with at least one result becomes an "IVRT" history record.
+ */
+export function runIvrtCalculation<F extends IvrtSourceFile & RunFile>(o: IvrtRunOptions<F>): Promise<RunOutcome<IvrtResultItem> | null> {
+  return runAnalysisFiles<F, IvrtResultItem>({
+    files: o.files,
     type: 'IVRT',
-    name: historyRecordName(fileNames),
-    status: '已完成',
-    fileNames,
-    resultData: [...results],
-    resultCount: results.length,
-  }
-  if (filePaths.length > 0) record.filePaths = filePaths
-  return record
+    calculate: (file) => calculateIvrtFile(file, o.calculate, o.now),
+    show: o.show,
+    setRunning: o.setRunning,
+    dialog: o.dialog,
+    addRecord: o.addRecord,
+  })
 }

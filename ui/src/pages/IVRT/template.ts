@@ -1,7 +1,8 @@
 // The IVRT input template, generated in the page: a wide-layout sheet with twelve example cells, a
 // long-layout sheet with the first cells of the same example, and a sheet of filling notes.
 import ExcelJS from 'exceljs'
-import { failureText, writeReportFile, type NativeAccess } from '../../reports/exportRoad'
+import { saveTemplate, type TemplateDialog } from '../../components/analysis/templateDownload'
+import type { NativeAccess } from '../../reports/exportRoad'
 
 export const TEMPLATE_FILE_NAME = 'ivrt-template.xlsx'
 
@@ -128,26 +129,7 @@ export async function ivrtTemplateBytes(): Promise<Uint8Array> {
   return new Uint8Array((await buildIvrtTemplate().xlsx.writeBuffer()) as ArrayBuffer)
 }
 
-export interface TemplateDialogs {
-  success(message: string, title?: string): Promise<boolean>
-  error(message: string, title?: string): Promise<boolean>
-}
-
-/**
- * Builds the template and writes it where the user chooses in the save dialog. Gives the written
- * path, or null when the dialog was cancelled or the download failed (the failure has been shown).
- */
-export async function downloadIvrtTemplate(native: NativeAccess, dialog: TemplateDialogs): Promise<string | null> {
-  try {
-    const bytes = await ivrtTemplateBytes()
-    const path = await native.save({ defaultPath: TEMPLATE_FILE_NAME, filters: [{ name: 'Excel Files', extensions: ['xlsx'] }] })
-    if (!path) return null
-    await writeReportFile(native, path, bytes)
-    void dialog.success('模板文件已保存!', '下载成功')
-    return path
-  } catch (e) {
-    console.error('[模板下载] 错误:', e)
-    void dialog.error(`下载失败: ${failureText(e)}`, '下载失败')
-    return null
-  }
+/** Builds the template and saves it where the user chooses (see `saveTemplate`). */
+export function downloadIvrtTemplate(native: NativeAccess, dialog: TemplateDialog): Promise<string | null> {
+  return saveTemplate(native, dialog, TEMPLATE_FILE_NAME, ivrtTemplateBytes)
 }

@@ -1,3 +1,5 @@
+import { readFileSync } from 'node:fs'
+import { join } from 'node:path'
 import { describe, expect, it } from 'vitest'
 import type { ImportRow, ImportValue } from '../../../src/api/importTypes'
 import { headerTime, mapIvrtRows, readNumber, type IvrtSourceFile } from '../../../src/pages/IVRT/mapRows'
@@ -218,5 +220,25 @@ describe('mapIvrtRows: no value is made up', () => {
       ],
     }
     expect(messageOf(f)).toContain('第 4 行“2”列')
+  })
+})
+
+describe('mapIvrtRows on the six-by-six fixture', () => {
+  it('gives back the cells of the native test data from their long-layout CSV', () => {
+    const csv = readFileSync(join(__dirname, '../../e2e/fixtures/ivrt-six-by-six-long.csv'), 'utf8')
+    const [head, ...lines] = csv.trim().split('\n')
+    const headers = head.split(',')
+    const data = lines.map((l) => Object.fromEntries(l.split(',').map((v, i) => [headers[i], i === 1 ? v : Number(v)])))
+    const native = JSON.parse(readFileSync(join(__dirname, '../../../../tests/native/ivrt/data/six_by_six.json'), 'utf8'))
+    const expected = native.data.map((c: Record<string, unknown>) => ({
+      cellId: c.cell_id,
+      treat: c.treat,
+      timePoints: c.time_points,
+      cumulativeRelease: c.cumulative_release,
+      area: c.area,
+    }))
+    const m = rowsOf({ name: 'six.csv', headers, data })
+    expect(m.layout).toBe('long')
+    expect(m.rows).toEqual(expected)
   })
 })

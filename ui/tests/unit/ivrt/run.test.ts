@@ -2,12 +2,8 @@ import { describe, expect, it, vi } from 'vitest'
 import type { IvrtRawRow, IvrtResult } from '../../../src/api/command-bridge'
 import type { ImportRow } from '../../../src/api/importTypes'
 import type { IvrtSourceFile } from '../../../src/pages/IVRT/mapRows'
-import {
-  ivrtHistoryRecord,
-  localTimestamp,
-  runIvrtCalculation,
-  unsoundResultReason,
-} from '../../../src/pages/IVRT/run'
+import { localTimestamp, runIvrtCalculation, unsoundResultReason, type IvrtResultItem } from '../../../src/pages/IVRT/run'
+import type { NewHistoryRecord } from '../../../src/stores/history'
 import { smallResult } from './fixtures'
 
 const AT = new Date(2025, 5, 3, 9, 5, 7)
@@ -23,66 +19,90 @@ const good = wideFile('a.csv', [
   [2, 'R', 10, 21],
 ], '/data/a.csv')
 
+/** A run with a stubbed calculation, dialog and history; gives what the page was shown. */
+async function run(files: Array<IvrtSourceFile & { path?: string }>, calculate: (rows: IvrtRawRow[]) => Promise<IvrtResult>) {
+  const shown: IvrtResultItem[][] = []
+  const dialog = { confirm: vi.fn(async () => true), warning: vi.fn(async () => true), error: vi.fn(async (_m: string, _t?: string) => true) }
+  const addRecord = vi.fn((_r: NewHistoryRecord) => 'id1')
+  const running: boolean[] = []
+  const errors = vi.spyOn(console, 'error').mockImplementation(() => {})
+  const outcome = await runIvrtCalculation({
+    files,
+    calculate,
+    show: (r) => shown.push(r),
+    setRunning: (on) => running.push(on),
+    dialog,
+    addRecord,
+    now: () => AT,
+  })
+  errors.mockRestore()
+  return { outcome, shown, dialog, addRecord, running }
+}
+
 describe('runIvrtCalculation', () => {
-  it('keeps the result of the sound file when the other fails in the calculation', async () => {
+  it('keeps the result of the sound file when the other fails, and records both files', async () => {
     const bad = wideFile('b.csv', [[1, 'T', 10, 20]])
     const calculate = vi.fn(async (rows: IvrtRawRow[]) => {
-      if (rows.length === 1) throw new Error('参比制剂(R)数据为空')
+      if (rows.length === 1) throw '参比制剂(R)数据为空'
       return smallResult()
     })
-    const errors = vi.spyOn(console, 'error').mockImplementation(() => {})
-    const outcome = await runIvrtCalculation([good, bad], calculate, () => AT)
-    errors.mockRestore()
+    const { shown, dialog, addRecord, running } = await run([good, bad], calculate)
 
-    expect(calculate).toHaveBeenCalledTimes(2)
     expect(calculate.mock.calls[0][0]).toEqual([
       { cellId: 1, treat: 'T', timePoints: [1, 4], cumulativeRelease: [10, 20] },
       { cellId: 2, treat: 'R', timePoints: [1, 4], cumulativeRelease: [10, 21] },
     ])
-    expect(outcome.results).toEqual([
-      { fileName: 'a.csv', testMeanSlope: '10.0000', refMeanSlope: '11.0000', pass: true, timestamp: '2025-06-03 09:05:07', details: smallResult() },
-    ])
-    expect(outcome.failures).toEqual([{ fileName: 'b.csv', title: '计算错误', message: '文件 b.csv 计算失败: 参比制剂(R)数据为空' }])
-
-    const record = ivrtHistoryRecord([good, bad], outcome.results)
-    expect(record).toEqual({
+    const item = { fileName: 'a.csv', testMeanSlope: '10.0000', refMeanSlope: '11.0000', pass: true, timestamp: '2025-06-03 09:05:07', details: smallResult() }
+    expect(shown).toEqual([[item]])
+    expect(dialog.error).toHaveBeenCalledTimes(1)
+    expect(dialog.error).toHaveBeenCalledWith('文件 b.csv 计算失败: 参比制剂(R)数据为空', '计算错误')
+    expect(addRecord).toHaveBeenCalledWith({
       type: 'IVRT',
       name: 'a.csv 等 2 个文件',
       status: '已完成',
       fileNames: ['a.csv', 'b.csv'],
       filePaths: ['/data/a.csv'],
-      resultData: outcome.results,
+      resultData: [item],
       resultCount: 1,
     })
+    expect(running).toEqual([true, false])
   })
 
-  it.each<[string, IvrtSourceFile, string, string]>([
-    ['a missing column', { name: 'c.csv', headers: ['x'], data: [{ x: 1 }] }, '数据映射失败', '文件 c.csv 缺少必需列: cell_id, treat'],
-    ['no cells', { name: 'd.csv', headers: ['cell_id', 'treat', '1', '2'], data: [{ cell_id: 'x', treat: 'T', '1': 1, '2': 2 }] }, '数据为空', '文件 d.csv 未解析到有效数据'],
-  ])('reports %s without calculating', async (_case, file, title, message) => {
-    const calculate = vi.fn(async () => smallResult())
-    const outcome = await runIvrtCalculation([file], calculate)
-    expect(calculate).not.toHaveBeenCalled()
-    expect(outcome).toEqual({ results: [], failures: [{ fileName: file.name, title, message }] })
+  it('names every failed file in one message and writes no history without results', async () => {
+    const files: IvrtSourceFile[] = [
+      { name: 'c.csv', headers: ['x'], data: [{ x: 1 }] },
+      { name: 'd.csv', headers: ['cell_id', 'treat', '1', '2'], data: [{ cell_id: 'x', treat: 'T', '1': 1, '2': 2 }] },
+      { ...good, name: 'e.csv' },
+    ]
+    const broken = smallResult()
+    broken.testMeanSlope = null
+    const calculate = vi.fn(async () => broken)
+    const { shown, dialog, addRecord } = await run(files, calculate)
+
+    expect(calculate).toHaveBeenCalledTimes(1)
+    expect(shown).toEqual([[]])
+    expect(addRecord).not.toHaveBeenCalled()
+    expect(dialog.error).toHaveBeenCalledTimes(1)
+    const [message] = dialog.error.mock.calls[0]
+    expect(message.split('\n').slice(0, 4)).toEqual([
+      '全部 3 个文件计算失败:',
+      '• 文件 c.csv 缺少必需列: cell_id, treat',
+      '• 文件 d.csv 未解析到有效数据',
+      '• 文件 e.csv 计算失败: 计算结果中含有非有限数值（均值、比值或置信区间），请检查各扩散池的数据',
+    ])
+  })
+
+  it.each<[string, IvrtSourceFile, string]>([
+    ['a missing column', { name: 'c.csv', headers: ['x'], data: [{ x: 1 }] }, '数据映射失败'],
+    ['no cells', { name: 'd.csv', headers: ['cell_id', 'treat', '1', '2'], data: [{ cell_id: 'x', treat: 'T', '1': 1, '2': 2 }] }, '数据为空'],
+  ])('titles a single failure by its kind: %s', async (_case, file, title) => {
+    const { dialog } = await run([file], async () => smallResult())
+    expect(dialog.error).toHaveBeenCalledWith(expect.any(String), title)
   })
 
   it('says "未知错误" for a failure without a text', async () => {
-    vi.spyOn(console, 'error').mockImplementation(() => {})
-    const outcome = await runIvrtCalculation([good], async () => Promise.reject(new Error('')))
-    vi.mocked(console.error).mockRestore()
-    expect(outcome.failures[0].message).toBe('文件 a.csv 计算失败: 未知错误')
-  })
-
-  it('rejects a file whose result holds values that are not numbers, keeping the others', async () => {
-    const broken = smallResult()
-    broken.testMeanSlope = null
-    const other = { ...good, name: 'e.csv' }
-    let call = 0
-    const outcome = await runIvrtCalculation([good, other], async () => (call++ === 0 ? broken : smallResult()), () => AT)
-    expect(outcome.results.map((r) => r.fileName)).toEqual(['e.csv'])
-    expect(outcome.failures).toEqual([
-      { fileName: 'a.csv', title: '计算错误', message: '文件 a.csv 计算失败: 计算结果中含有非有限数值（均值、比值或置信区间），请检查各扩散池的数据' },
-    ])
+    const { dialog } = await run([good], async () => Promise.reject(new Error('')))
+    expect(dialog.error).toHaveBeenCalledWith('文件 a.csv 计算失败: 未知错误', '计算错误')
   })
 })
 
@@ -104,15 +124,7 @@ describe('unsoundResultReason', () => {
   })
 })
 
-describe('ivrtHistoryRecord', () => {
-  it('names a single file by itself, leaves out paths when none is known, and writes nothing without results', () => {
-    const item = { fileName: 'x.csv', testMeanSlope: '1', refMeanSlope: '1', pass: true, timestamp: '', details: smallResult() }
-    const record = ivrtHistoryRecord([{ name: 'x.csv' }], [item])
-    expect(record?.name).toBe('x.csv')
-    expect(record && 'filePaths' in record).toBe(false)
-    expect(ivrtHistoryRecord([{ name: 'x.csv' }], [])).toBeNull()
-  })
-
+describe('localTimestamp', () => {
   it('writes local time with leading zeros', () => {
     expect(localTimestamp(new Date(2024, 0, 2, 3, 4, 5))).toBe('2024-01-02 03:04:05')
   })

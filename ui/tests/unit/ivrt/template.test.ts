@@ -71,31 +71,13 @@ describe('the IVRT template', () => {
 })
 
 describe('downloadIvrtTemplate', () => {
-  const dialogs = () => ({ success: vi.fn(async () => true), error: vi.fn(async () => true) })
-  const native = (save: string | null, write: () => Promise<unknown> = async () => null) => {
-    const invoke = vi.fn(async () => write())
-    return { invoke, save: vi.fn(async () => save), open: vi.fn(async () => null) } as unknown as NativeAccess & { invoke: typeof invoke }
-  }
-
-  it('writes the workbook where the save dialog says and confirms', async () => {
-    const n = native('/tmp/t.xlsx')
-    const d = dialogs()
-    expect(await downloadIvrtTemplate(n, d)).toBe('/tmp/t.xlsx')
-    expect(n.save).toHaveBeenCalledWith({ defaultPath: 'ivrt-template.xlsx', filters: [{ name: 'Excel Files', extensions: ['xlsx'] }] })
-    expect(n.invoke).toHaveBeenCalledWith('write_file', expect.objectContaining({ path: '/tmp/t.xlsx' }))
-    expect(d.success).toHaveBeenCalledWith('模板文件已保存!', '下载成功')
-  }, 60_000)
-
-  it('ends quietly when cancelled and shows the write failure text', async () => {
-    const d = dialogs()
-    expect(await downloadIvrtTemplate(native(null), d)).toBeNull()
-    expect(d.success).not.toHaveBeenCalled()
-    expect(d.error).not.toHaveBeenCalled()
-
-    vi.spyOn(console, 'error').mockImplementation(() => {})
-    const failing = native('/ro/t.xlsx', () => Promise.reject('写入文件失败: Permission denied'))
-    expect(await downloadIvrtTemplate(failing, d)).toBeNull()
-    vi.mocked(console.error).mockRestore()
-    expect(d.error).toHaveBeenCalledWith('下载失败: 写入文件失败: Permission denied', '下载失败')
+  it('offers the template under its name in the save dialog and writes the workbook there', async () => {
+    const invoke = vi.fn(async () => null)
+    const native = { invoke, save: vi.fn(async () => '/tmp/t.xlsx'), open: vi.fn(async () => null) } as unknown as NativeAccess
+    const dialog = { success: vi.fn(async () => true), error: vi.fn(async () => true) }
+    expect(await downloadIvrtTemplate(native, dialog)).toBe('/tmp/t.xlsx')
+    expect(native.save).toHaveBeenCalledWith({ defaultPath: 'ivrt-template.xlsx', filters: [{ name: 'Excel Files', extensions: ['xlsx'] }] })
+    expect(invoke).toHaveBeenCalledWith('write_file', expect.objectContaining({ path: '/tmp/t.xlsx' }))
+    expect(dialog.success).toHaveBeenCalledWith('模板文件已保存!', '下载成功')
   }, 60_000)
 })
