@@ -10,14 +10,15 @@
 // for an empty cell number (it would form a cell 0 of its own). Lines whose cell number is a text
 // that is not a number (notes, summary lines) are left out.
 import type { IvrtRawRow } from '../../api/command-bridge'
-import type { ImportRow, ImportValue, RowValidation } from '../../api/importTypes'
+import type { RowValidation } from '../../api/importTypes'
 
 /** The parts of an import result that the mapping reads. */
 export interface IvrtSourceFile {
   name: string
   headers: string[]
-  data: ImportRow[]
-  validation?: { row_validations?: RowValidation[] }
+  /** rows keyed by header text; cell values as the import gives them (number, text, boolean or null) */
+  data: ReadonlyArray<Record<string, unknown>>
+  validation?: { row_validations?: readonly RowValidation[] } | { [key: string]: unknown }
 }
 
 export type IvrtLayout = 'long' | 'wide'
@@ -44,7 +45,7 @@ const LEADING_DECIMAL = /^\s*([+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?)/
  */
 export type NumberReading = { kind: 'number'; value: number } | { kind: 'empty' } | { kind: 'not-a-number' }
 
-export function readNumber(cell: ImportValue | undefined): NumberReading {
+export function readNumber(cell: unknown): NumberReading {
   if (cell === null || cell === undefined) return { kind: 'empty' }
   if (typeof cell === 'number') return Number.isFinite(cell) ? { kind: 'number', value: cell } : { kind: 'not-a-number' }
   if (typeof cell === 'string') {
@@ -58,7 +59,7 @@ export function readNumber(cell: ImportValue | undefined): NumberReading {
 }
 
 /** A cell read as text; an empty cell gives "null". */
-export function readText(cell: ImportValue | undefined): string {
+export function readText(cell: unknown): string {
   if (cell === null || cell === undefined) return 'null'
   return String(cell)
 }
@@ -100,15 +101,17 @@ export function findIvrtColumns(headers: readonly string[]): IvrtColumns {
 
 /** The 1-based file row of each data row (the header is row 1), from the import's row checks. */
 export function fileRowNumbers(file: IvrtSourceFile): number[] {
-  const kept = (file.validation?.row_validations ?? []).filter((v) => v.status === 'valid' || v.status === 'invalid')
+  const list = (file.validation as { row_validations?: unknown } | undefined)?.row_validations
+  const checks = Array.isArray(list) ? (list as RowValidation[]) : []
+  const kept = checks.filter((v) => v.status === 'valid' || v.status === 'invalid')
   return file.data.map((_, k) => kept[k]?.row_index ?? k + 2)
 }
 
-const shown = (cell: ImportValue | undefined) => (typeof cell === 'string' ? cell : String(cell))
+const shown = (cell: unknown) => (typeof cell === 'string' ? cell : String(cell))
 
 class MappingFault extends Error {}
 
-function numberFault(file: string, row: number, header: string, what: string, cell: ImportValue | undefined, reading: NumberReading): never {
+function numberFault(file: string, row: number, header: string, what: string, cell: unknown, reading: NumberReading): never {
   if (reading.kind === 'empty') {
     throw new MappingFault(`文件 ${file} 第 ${row} 行“${header}”列的${what}为空，请填写数值（确为 0 时请填写 0）`)
   }
@@ -116,14 +119,14 @@ function numberFault(file: string, row: number, header: string, what: string, ce
 }
 
 /** A time or release cell: a number, or the file is rejected with the cell's place. */
-function requiredNumber(file: string, row: number, header: string, what: string, cell: ImportValue | undefined): number {
+function requiredNumber(file: string, row: number, header: string, what: string, cell: unknown): number {
   const reading = readNumber(cell)
   if (reading.kind !== 'number') numberFault(file, row, header, what, cell, reading)
   return reading.value
 }
 
 /** The area of a cell: absent without an area column, else a number greater than 0. */
-function areaOf(file: string, row: number, header: string | undefined, cell: ImportValue | undefined): number | undefined {
+function areaOf(file: string, row: number, header: string | undefined, cell: unknown): number | undefined {
   if (header === undefined) return undefined
   const reading = readNumber(cell)
   if (reading.kind !== 'number') {
@@ -137,7 +140,7 @@ function areaOf(file: string, row: number, header: string | undefined, cell: Imp
 }
 
 /** The cell number of a line, or null when the line is to be left out (its cell is not a number). */
-function cellIdOf(file: string, row: number, header: string, cell: ImportValue | undefined): number | null {
+function cellIdOf(file: string, row: number, header: string, cell: unknown): number | null {
   const reading = readNumber(cell)
   if (reading.kind === 'not-a-number') return null
   if (reading.kind === 'empty') {
