@@ -79,14 +79,14 @@ export function slopeChartOption(result: IvrtResult): ChartOption {
   return {
     title: titleOf('各扩散池释放速率（斜率）对比'),
     legend: {
-      top: 26,
+      top: 30,
       selectedMode: false,
       data: [
         { name: '受试制剂 (T)', icon: 'rect' },
         { name: '参比制剂 (R)', icon: 'rect' },
       ],
     },
-    grid: { left: 60, right: 30, top: 70, bottom: 40 },
+    grid: { left: 60, right: 30, top: 76, bottom: 40 },
     tooltip: {
       trigger: 'axis',
       axisPointer: { type: 'shadow' },
@@ -98,7 +98,7 @@ export function slopeChartOption(result: IvrtResult): ChartOption {
         return `<strong>${escapeHtml(categories[p.dataIndex] ?? '')}</strong> [${productName}]<br/>${p.marker ?? ''} 斜率: <strong>${value}</strong> ${SLOPE_UNIT}`
       },
     },
-    xAxis: { type: 'category', data: categories },
+    xAxis: { type: 'category', data: categories, axisLabel: { interval: 0, rotate: categories.length > 16 ? 45 : 0 } },
     yAxis: {
       type: 'value',
       name: SLOPE_UNIT,
@@ -156,8 +156,8 @@ export function releaseChartOption(result: IvrtResult): ChartOption {
   })
   return {
     title: titleOf('体外释放曲线（Q vs t）'),
-    legend: { top: 26, selectedMode: false, data: MEAN_CURVES },
-    grid: { left: 60, right: 30, top: 70, bottom: 50 },
+    legend: { top: 30, selectedMode: false, data: MEAN_CURVES },
+    grid: { left: 60, right: 30, top: 76, bottom: 50 },
     tooltip: {
       trigger: 'axis',
       formatter: (params: TooltipParam[]) => {
@@ -206,7 +206,7 @@ export function ratioChartOption(result: IvrtResult): ChartOption {
   const limitLine = (y: number, text: string, color: string, width?: number) => ({
     yAxis: y,
     lineStyle: { type: 'dashed', color, ...(width ? { width } : {}) },
-    label: { formatter: text, position: 'start', fontSize: 10 },
+    label: { formatter: text, position: 'insideStartTop', fontSize: 10 },
   })
   const pin = (rank: number, pct: number | null, name: string) =>
     isFiniteNumber(pct)
