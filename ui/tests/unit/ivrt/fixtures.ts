@@ -3,7 +3,7 @@ import type { IvrtResult } from '../../../src/api/command-bridge'
 
 /** Two test cells (1, 3) and two reference cells (2, 4); mean slopes 10 and 11. */
 export function smallResult(): IvrtResult {
-  const reg = (cellId: number, treat: string, slope: number, intercept: number, rSquared: number) => ({
+  const reg = (cellId: number, treat: 'T' | 'R', slope: number, intercept: number, rSquared: number) => ({
     cellId,
     treat,
     slope,
