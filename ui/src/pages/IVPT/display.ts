@@ -32,13 +32,17 @@ export const intervalInRange = (r: Pick<IvptResult, 'ci90Lower' | 'ci90Upper'>) 
 
 export const boundPasses = (r: Pick<IvptResult, 'ub'>) => isNumber(r.ub) && r.ub <= 0
 
+const zeroOrMissing = (v: number | null | undefined) => v === 0 || v === null || v === undefined
+
 /**
  * Whether the calculation formed an estimate and interval. Without one (fewer than two donors with
  * both products) the interval limits are missing and df and SE are 0; the record's point estimate
- * 1 and its zero means, difference and t values are then stand-ins, not results.
+ * 1 and its zero means, difference and t values are then stand-ins, not results. (A record that
+ * went through `shownResult` has df and SE missing instead, and is recognised too; the
+ * calculation itself never leaves df missing.)
  */
 export const estimateFormed = (r: Pick<IvptResult, 'ci90Lower' | 'ci90Upper' | 'df' | 'se'>) =>
-  !(r.ci90Lower == null && r.ci90Upper == null && r.df === 0 && r.se === 0)
+  !(r.ci90Lower == null && r.ci90Upper == null && zeroOrMissing(r.df) && zeroOrMissing(r.se))
 
 export const NO_ESTIMATE_TEXT = '无法估计处理效应'
 export const NO_ESTIMATE_REASON = `${NO_ESTIMATE_TEXT}：同时有受试制剂 (T) 和参比制剂 (R) 数据的供体少于 2 个，请补充数据后重新计算`
