@@ -162,8 +162,72 @@ export interface FileImportResult {
   [key: string]: unknown
 }
 
+/** One sheet of a workbook as read_workbook_sheets gives it: raw cell values in sheet order, null
+ *  for an empty cell inside a row, trailing empty cells cut, empty rows as empty arrays. */
+export interface WorkbookSheet {
+  name: string
+  rows: Array<Array<string | number | boolean | null>>
+}
+
+/** The terms of one linearised PBE criterion; non-finite numbers arrive as null. */
+export interface PbeIntermediate {
+  delta: number | null
+  ED: number | null
+  E1: number | null
+  E2: number | null
+  E3s: number | null
+  E4s: number | null
+  E3c: number | null
+  E4c: number | null
+  HD: number | null
+  H1: number | null
+  H2: number | null
+  H3s: number | null
+  H4s: number | null
+  H3c: number | null
+  H4c: number | null
+  UD: number | null
+  U1: number | null
+  U2: number | null
+  U3s: number | null
+  U4s: number | null
+  U3c: number | null
+  U4c: number | null
+}
+
+/** One explained step of the PBE calculation; `results` is looked up by label (no fixed order). */
+export interface PbeStep {
+  stepNumber: number
+  name: string
+  description: string
+  results: Record<string, number | string | null>
+}
+
 /** The PBE result keeps the keys the native side writes. */
-export type PbeResult = Record<string, unknown>
+export interface PbeResult {
+  MSBR: number | null
+  MSWR: number | null
+  MSBT: number | null
+  MSWT: number | null
+  sigmaR: number | null
+  sigmaT: number | null
+  scaleType: 'Reference' | 'Constant'
+  Eq: number | null
+  EqR: number | null
+  EqT: number | null
+  HetaR: number | null
+  HetaT: number | null
+  isEquivalent: boolean
+  intermediateRef: PbeIntermediate
+  intermediateCon: PbeIntermediate
+  refLnMean: number | null
+  testLnMean: number | null
+  refOrigMean: number | null
+  testOrigMean: number | null
+  UqR: number | null
+  UqT: number | null
+  steps: PbeStep[]
+}
 
 // ------------------------------------------------------------------ key tables
 
@@ -366,8 +430,14 @@ export function calculatePbeNative(input: PbeInput | Obj): Promise<PbeResult> {
   return guarded('Error calculating PBE:', () => invoke<PbeResult>('calculate_pbe', { input: toNativePbeInput(input) }))
 }
 
+/** Every sheet of one CSV or workbook file, in order. */
+export function readWorkbookSheetsNative(path: string): Promise<WorkbookSheet[]> {
+  return guarded('Error reading workbook sheets:', () => invoke<WorkbookSheet[]>('read_workbook_sheets', { path }))
+}
+
 export const commandBridge = {
   readExcelFilesNative,
+  readWorkbookSheetsNative,
   calculateIvptNative,
   calculateIvrtNative,
   calculatePbeNative,
