@@ -1,8 +1,7 @@
 // The t-test CSV report.
-import type { IndependentTTestResult, OneSampleTTestResult, PairedTTestResult, TTestResultRecord } from '../../pages/TTest/statistics'
-import { reportP, reportStat as s, shortest } from '../../pages/TTest/numberText'
+import type { IndependentTTestResult, OneSampleTTestResult, PairedTTestResult, TTestResultRecord } from '../../stats/types'
+import { clOf, methodZh, rawColumns, rawRows, reportP, reportStat as s, shortest, verdictZh, yesNoZh } from './common'
 import { csvText, type CsvValue } from '../csv'
-import { clOf, methodZh, rawColumns, rawRows, verdictZh, yesNoZh } from './common'
 
 type Line = CsvValue[]
 

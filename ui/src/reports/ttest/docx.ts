@@ -13,9 +13,8 @@ import {
   TextRun,
   WidthType,
 } from 'docx'
-import type { IndependentTTestResult, OneSampleTTestResult, PairedTTestResult, TTestResultRecord } from '../../pages/TTest/statistics'
-import { reportP, reportStat as s, shortest } from '../../pages/TTest/numberText'
-import { clOf, methodZh, rawColumns, rawRows, verdictZh, yesNoZh } from './common'
+import type { IndependentTTestResult, OneSampleTTestResult, PairedTTestResult, TTestResultRecord } from '../../stats/types'
+import { clOf, methodZh, rawColumns, rawRows, reportP, reportStat as s, shortest, verdictZh, yesNoZh } from './common'
 
 const FONT = 'Microsoft YaHei'
 const MONO = 'Consolas'

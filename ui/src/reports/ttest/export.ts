@@ -1,5 +1,5 @@
 // Writing t-test reports: one through the save dialog, or every result into one folder.
-import type { TTestResultRecord } from '../../pages/TTest/statistics'
+import type { TTestResultRecord } from '../../stats/types'
 import { csvBytes } from '../csv'
 import {
   exportReportBatch,

@@ -2,10 +2,9 @@
 // texts they cannot show (Chinese names, Greek letters) are drawn with the embedded CJK font.
 import { jsPDF } from 'jspdf'
 import autoTable, { type CellHookData } from 'jspdf-autotable'
-import type { IndependentTTestResult, OneSampleTTestResult, PairedTTestResult, TTestResultRecord } from '../../pages/TTest/statistics'
-import { reportP, reportStat as s, shortest } from '../../pages/TTest/numberText'
+import type { IndependentTTestResult, OneSampleTTestResult, PairedTTestResult, TTestResultRecord } from '../../stats/types'
+import { clOf, methodEn, rawColumns, rawRows, reportP, reportStat as s, shortest, verdictEn, yesNoEn } from './common'
 import { CJK_FONT, pdfText, registerCjkFont, setFontFor, standardFontsCanShow } from '../pdfFont'
-import { clOf, methodEn, rawColumns, rawRows, verdictEn, yesNoEn } from './common'
 
 type RGB = [number, number, number]
 

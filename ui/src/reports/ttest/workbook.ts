@@ -1,8 +1,7 @@
 // The t-test Excel report: one result sheet and, with raw data, the sheet "原始数据".
 import ExcelJS from 'exceljs'
-import type { IndependentTTestResult, OneSampleTTestResult, PairedTTestResult, TTestResultRecord } from '../../pages/TTest/statistics'
-import { reportP, reportStat as s } from '../../pages/TTest/numberText'
-import { clOf, methodZh, rawColumns, rawRows, verdictZh, yesNoZh } from './common'
+import type { IndependentTTestResult, OneSampleTTestResult, PairedTTestResult, TTestResultRecord } from '../../stats/types'
+import { clOf, methodZh, rawColumns, rawRows, reportP, reportStat as s, verdictZh, yesNoZh } from './common'
 
 type Cell = string | number | null
 
