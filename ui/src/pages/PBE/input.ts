@@ -75,3 +75,41 @@ export function toPbeInput(file: PbeImportedFile): PbeInput {
     testSamplesPerBatch: samplesPerBatch(testData),
   }
 }
+
+const PRODUCT_NAMES = { REF: '参比制剂', TEST: '受试制剂' } as const
+const MAX_LISTED = 5
+
+/**
+ * Where the measurements do not fill the design counts derived from them: batches with another
+ * number of containers than the samples per batch, containers without one measurement per stage.
+ * Empty for a balanced design. The command refuses such data; these lines tell the user where.
+ */
+export function pbeDesignWarnings(input: PbeInput): string[] {
+  const lines: string[] = []
+  const stages = new Set([...input.referenceData, ...input.testData].map((m) => m.stage))
+  const check = (list: readonly PbeMeasurement[], product: 'REF' | 'TEST', perBatch: number) => {
+    const name = PRODUCT_NAMES[product]
+    const batches = new Map<string, Map<number, string[]>>()
+    for (const m of list) {
+      let containers = batches.get(m.batch)
+      if (!containers) batches.set(m.batch, (containers = new Map()))
+      const seen = containers.get(m.container)
+      if (seen) seen.push(m.stage)
+      else containers.set(m.container, [m.stage])
+    }
+    const found: string[] = []
+    for (const [batch, containers] of batches) {
+      if (containers.size !== perBatch) found.push(`${name}批次 ${batch} 有 ${containers.size} 个容器 (按每批 ${perBatch} 个计算)`)
+      for (const [container, got] of containers) {
+        const missing = [...stages].filter((s) => !got.includes(s))
+        if (missing.length > 0) found.push(`${name}批次 ${batch} 容器 ${container} 缺少阶段 ${missing.join(', ')}`)
+        else if (got.length !== stages.size) found.push(`${name}批次 ${batch} 容器 ${container} 有 ${got.length} 个测量值 (应为 ${stages.size} 个)`)
+      }
+    }
+    lines.push(...found.slice(0, MAX_LISTED))
+    if (found.length > MAX_LISTED) lines.push(`${name}另有 ${found.length - MAX_LISTED} 处不完整`)
+  }
+  check(input.referenceData, 'REF', input.referenceSamplesPerBatch)
+  check(input.testData, 'TEST', input.testSamplesPerBatch)
+  return lines
+}

@@ -1,24 +1,13 @@
-// One PBE run: each file to its command input, one calculate_pbe call per file (one after the
-// other), one result item per file that succeeds, the failures collected, and the history record.
+// One file of a PBE run: its command input, the calculate_pbe call and its result item; and the
+// form in which a run's items are kept in the history.
 import type { PbeInput, PbeResult } from '../../api/command-bridge'
 import { failureText } from '../../reports/exportRoad'
-import { historyRecordName, type NewHistoryRecord } from '../../stores/history'
 import { formatFixed } from './format'
-import { toPbeInput } from './input'
+import { pbeDesignWarnings, toPbeInput } from './input'
 import { decidingFigures, localTimestamp, type PbeResultItem } from './resultItem'
 import type { PbeImportedFile } from './workbook'
 
 export type PbeCalculate = (input: PbeInput) => Promise<PbeResult>
-
-export interface PbeRunFailure {
-  name: string
-  message: string
-}
-
-export interface PbeRunOutcome {
-  items: PbeResultItem[]
-  failures: PbeRunFailure[]
-}
 
 /** A value the list item needs that the command could not compute. */
 function requireFinite(v: number | null | undefined, label: string): number {
@@ -47,32 +36,36 @@ export function buildResultItem(file: PbeImportedFile, details: PbeResult, at: D
   }
 }
 
-/** Every file in list order; a file that fails is recorded and the run goes on. */
-export async function runPbeFiles(files: readonly PbeImportedFile[], calculate: PbeCalculate): Promise<PbeRunOutcome> {
-  const outcome: PbeRunOutcome = { items: [], failures: [] }
-  for (const file of files) {
-    try {
-      const details = await calculate(toPbeInput(file))
-      outcome.items.push(buildResultItem(file, details))
-    } catch (e) {
-      console.error(`[PBE] 文件 ${file.name} 计算失败:`, e)
-      outcome.failures.push({ name: file.name, message: failureText(e) })
-    }
+/**
+ * One file of a run: its input, the command, its item. A failure is thrown as the file's text
+ * "文件 {name} 计算失败: {reason}"; when the command refused a design with gaps, the gaps follow.
+ */
+export async function calculatePbeFile(file: PbeImportedFile, calculate: PbeCalculate, at?: () => Date): Promise<PbeResultItem> {
+  const fail = (e: unknown, extra: string[] = []): never => {
+    const more = extra.length > 0 ? `\n${extra.map((l) => `  - ${l}`).join('\n')}` : ''
+    throw new Error(`文件 ${file.name} 计算失败: ${failureText(e)}${more}`)
   }
-  return outcome
+  let input: PbeInput
+  try {
+    input = toPbeInput(file)
+  } catch (e) {
+    return fail(e)
+  }
+  let details: PbeResult
+  try {
+    details = await calculate(input)
+  } catch (e) {
+    return fail(e, pbeDesignWarnings(input))
+  }
+  try {
+    return buildResultItem(file, details, at?.())
+  } catch (e) {
+    return fail(e)
+  }
 }
 
-export const RUN_FAILURE_TITLE = '计算错误'
-
-/** The one message after a run that names every file that failed, and why. */
-export function runFailureNotice(failures: readonly PbeRunFailure[], calculated: number): string {
-  const lines = failures.map((f) => `文件 ${f.name} 计算失败: ${f.message}`).join('\n')
-  const head = calculated > 0 ? `${calculated} 个文件计算完成，${failures.length} 个文件计算失败:` : `${failures.length} 个文件全部计算失败:`
-  return `${head}\n${lines}\n\n请按提示改正这些文件后重新导入并运行计算。`
-}
-
-/** Raw rows kept with a history record, in bytes of their stored text over all items. */
-export const HISTORY_RAW_BUDGET = 256 * 1024
+/** Raw rows kept with a history record: characters of their stored text over all items (256 KiB as UTF-16). */
+export const HISTORY_RAW_BUDGET = 128 * 1024
 
 /** The stored text size of rows and headers; stops counting once past `limit`. */
 function storedSize(rows: readonly object[], headers: readonly string[], limit: number): number {
@@ -98,20 +91,4 @@ export function historyItems(items: readonly PbeResultItem[], budget = HISTORY_R
     left -= size
     return { ...rest, rawData, rawHeaders }
   })
-}
-
-/** The history record of a run with at least one item. */
-export function pbeHistoryRecord(files: readonly PbeImportedFile[], items: readonly PbeResultItem[]): NewHistoryRecord {
-  const fileNames = files.map((f) => f.name)
-  const filePaths = files.map((f) => f.path).filter((p): p is string => typeof p === 'string')
-  const record: NewHistoryRecord = {
-    type: 'PBE',
-    name: historyRecordName(fileNames),
-    status: '已完成',
-    fileNames,
-    resultData: historyItems(items),
-    resultCount: items.length,
-  }
-  if (filePaths.length > 0) record.filePaths = filePaths
-  return record
 }
