@@ -3,7 +3,7 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest'
 import { mount } from '@vue/test-utils'
 import { createPinia, setActivePinia } from 'pinia'
-import { defineComponent, h, nextTick } from 'vue'
+import { defineComponent, h } from 'vue'
 import { createMemoryHistory, createRouter, type Router } from 'vue-router'
 import type { PbeResult, WorkbookSheet } from '../../../src/api/command-bridge'
 
@@ -23,13 +23,13 @@ import { smallSheet, templateWorkbook } from './fixtures'
 import templateResult from './template-result.json'
 
 const dialog = useDialog()
-const RESULT = templateResult as PbeResult
+const RESULT = templateResult as unknown as PbeResult
 const settle = () => new Promise((r) => setTimeout(r, 0))
 
 const BOOKS: Record<string, WorkbookSheet[]> = {
-  '/d/PBE-template.xlsx': templateWorkbook() as WorkbookSheet[],
+  '/d/PBE-template.xlsx': templateWorkbook(),
   '/d/no-test.xlsx': [{ name: 'S', rows: smallSheet().rows.filter((r) => r[3] !== 'TEST') as WorkbookSheet['rows'] }],
-  '/d/small.csv': [smallSheet('small') as WorkbookSheet],
+  '/d/small.csv': [smallSheet('small')],
 }
 
 async function mountPage(path = '/pbe') {
@@ -64,8 +64,35 @@ beforeEach(() => {
   vi.clearAllMocks()
   vi.spyOn(console, 'error').mockImplementation(() => {})
   vi.spyOn(console, 'info').mockImplementation(() => {})
-  bridge.readWorkbookSheetsNative.mockImplementation(async (path: string) => structuredClone(BOOKS[path]))
+  bridge.readWorkbookSheetsNative.mockImplementation(async (path: string) => {
+    if (!(path in BOOKS)) throw new Error('读取文件失败: 找不到文件')
+    return structuredClone(BOOKS[path])
+  })
   bridge.calculatePbeNative.mockImplementation(async () => structuredClone(RESULT))
+})
+
+describe('adding files', () => {
+  it('lists the readable files and names every unreadable one, with the reason, in one message', async () => {
+    vi.spyOn(console, 'warn').mockImplementation(() => {})
+    bridge.readExcelFilesNative.mockRejectedValue(new Error('无法识别文件格式'))
+    const { page } = await mountPage()
+    await add(page, '/d/small.csv', '/d/missing.xlsx', '/d/PBE-template.xlsx')
+    expect(page.intake.files.value.map((f) => f.name)).toEqual(['small.csv', 'PBE-template.xlsx'])
+    expect(page.intake.activeIndex.value).toBe(1)
+    expect(dialog.dialogState).toMatchObject({ visible: true, title: '部分文件读取失败' })
+    expect(dialog.dialogState.message).toBe(
+      '以下 1 个文件无法读取，未加入列表:\n' +
+        'missing.xlsx: 读取文件失败: 找不到文件（读取第一个工作表也失败: 无法识别文件格式）\n\n' +
+        '请确认文件是有效的 Excel 或 CSV 文件、未被其他程序占用，改正后重新添加。',
+    )
+
+    // The same name again is skipped with the duplicate warning.
+    dialog.handleDismiss()
+    BOOKS['/other/small.csv'] = [smallSheet()]
+    await add(page, '/other/small.csv')
+    expect(page.intake.files.value).toHaveLength(2)
+    expect(dialog.dialogState.message).toBe('以下文件已存在，已跳过:\nsmall.csv')
+  })
 })
 
 describe('runPbeCalculation', () => {
@@ -137,7 +164,7 @@ describe('runPbeCalculation', () => {
     const { page } = await mountPage()
     const big = smallSheet('big', 2, 2)
     for (let i = 0; i < 4000; i++) big.rows = [...big.rows, [1, 1, 'B', 'REF', 2.5 + (i % 10), `note ${i}`]]
-    BOOKS['/d/big.xlsx'] = [big as WorkbookSheet]
+    BOOKS['/d/big.xlsx'] = [big]
     await add(page, '/d/big.xlsx', '/d/small.csv')
     await page.run()
     await settle()

@@ -8,7 +8,7 @@ import { formatAdaptive, formatFixed, formatListValue, stepValueText } from '../
 import type { PbeResultItem } from '../../../src/pages/PBE/resultItem'
 import templateResult from './template-result.json'
 
-const RESULT = templateResult as PbeResult
+const RESULT = templateResult as unknown as PbeResult
 const item = (details: Partial<PbeResult> = {}, extra: Partial<PbeResultItem> = {}): PbeResultItem => ({
   fileName: 'study1.xlsx',
   sigmaR: '0.107020',
