@@ -437,7 +437,6 @@ export function readWorkbookSheetsNative(path: string): Promise<WorkbookSheet[]>
 
 export const commandBridge = {
   readExcelFilesNative,
-  readWorkbookSheetsNative,
   calculateIvptNative,
   calculateIvrtNative,
   calculatePbeNative,

@@ -1,6 +1,6 @@
 // The state and the operations of one PBE page instance: the file list with its reader, the run,
 // the results, reopening a history entry, the template and the exports.
-import { computed, ref } from 'vue'
+import { computed, markRaw, ref } from 'vue'
 import { calculatePbeNative } from '../../api/command-bridge'
 import { runAnalysisFiles } from '../../components/analysis/analysisRun'
 import { fetchEmbeddedTemplate, saveTemplate } from '../../components/analysis/templateDownload'
@@ -23,6 +23,8 @@ export const TEMPLATE_URL = '/templates/PBE-template.xlsx'
 /** The intake's reader: all sheets of each file, with one message for the files it could not read. */
 export async function readForIntake(paths: string[]): Promise<ReadOutcome<PbeImportedFile>> {
   const { files, failures } = await readPbeFiles(paths)
+  // Rows are read, never changed: keep them out of the page's deep reactivity.
+  for (const f of files) markRaw(f.data)
   if (failures.length === 0) return { files }
   return { files, failureNotice: { message: readFailureNotice(failures), title: READ_FAILURE_TITLE } }
 }
