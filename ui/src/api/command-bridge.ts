@@ -14,9 +14,25 @@ import {
   type SaveDialogOptions,
 } from '../framework'
 
+import type { FileImportResult, IvptResult, IvrtResult, IvrtStage, PbeResult } from './contract'
+
+export type {
+  FileImportResult,
+  IvptDonorSummary,
+  IvptRawDataRow,
+  IvptResult,
+  IvrtRegression,
+  IvrtResult,
+  IvrtSlopeRatio,
+  IvrtStage,
+  PbeIntermediate,
+  PbeResult,
+  PbeStep,
+} from './contract'
+
 type Obj = Record<string, unknown>
 
-// ------------------------------------------------------------------ page-form records
+// ------------------------------------------------------------------ page-form input records
 
 export interface IvptDataRow {
   donor: number
@@ -28,108 +44,12 @@ export interface IvptDataRow {
   ljmax?: number | null
 }
 
-export interface IvptRawDataRow {
-  donor: number
-  replicate: number
-  treat: string
-  value: number | null
-  logValue: number | null
-}
-
-export interface IvptDonorSummary {
-  donor: number
-  testValues: Array<number | null>
-  refValues: Array<number | null>
-  testMean: number | null
-  refMean: number | null
-  testLogMean: number | null
-  refLogMean: number | null
-}
-
-export interface IvptResult {
-  endpoint: string
-  dataType: string
-  swr: number | null
-  ihat: number | null
-  testMean: number | null
-  refMean: number | null
-  pointEst: number | null
-  lPointEst: number | null
-  ub: number | null
-  ci90Lower: number | null
-  ci90Upper: number | null
-  ci95Lower: number | null
-  ci95Upper: number | null
-  beConclusion: string
-  swr2: number | null
-  nTotal: number
-  nTest: number
-  nRef: number
-  nDonors: number
-  replicates: number
-  rStar: number | null
-  df: number | null
-  se: number | null
-  tValue90: number | null
-  tValue95: number | null
-  theta: number | null
-  sigmaW0: number | null
-  rawData?: IvptRawDataRow[]
-  donorSummary?: IvptDonorSummary[]
-}
-
 export interface IvrtRawRow {
   cellId: number
   treat: string
   timePoints: number[]
   cumulativeRelease: number[]
   area?: number | null
-}
-
-export interface IvrtRegression {
-  cellId: number
-  treat: string
-  slope: number | null
-  intercept: number | null
-  rSquared: number | null
-  nPoints: number
-}
-
-export interface IvrtSlopeRatio {
-  testCell: number
-  refCell: number
-  testSlope: number | null
-  refSlope: number | null
-  ratio: number | null
-}
-
-export interface IvrtStage {
-  stage: number
-  nTest: number
-  nRef: number
-  nRatios: number
-  ci90Lower: number | null
-  ci90Upper: number | null
-  ci90LowerPct: number | null
-  ci90UpperPct: number | null
-  lowerRank: number
-  upperRank: number
-  pass: boolean
-}
-
-export interface IvrtResult {
-  testSlopes: IvrtRegression[]
-  refSlopes: IvrtRegression[]
-  testMeanSlope: number | null
-  refMeanSlope: number | null
-  testCv: number | null
-  refCv: number | null
-  slopeRatios: IvrtSlopeRatio[]
-  sortedRatios: Array<number | null>
-  stage1: IvrtStage
-  stage2?: IvrtStage
-  finalPass: boolean
-  method: string
 }
 
 export interface PbeMeasurement {
@@ -150,83 +70,11 @@ export interface PbeInput {
   testSamplesPerBatch: number
 }
 
-/** One file's import result, with the native (snake_case) keys. */
-export interface FileImportResult {
-  name: string
-  data: Array<Record<string, unknown>>
-  headers: string[]
-  validation: {
-    header_valid: boolean
-    [key: string]: unknown
-  }
-  [key: string]: unknown
-}
-
 /** One sheet of a workbook as read_workbook_sheets gives it: raw cell values in sheet order, null
  *  for an empty cell inside a row, trailing empty cells cut, empty rows as empty arrays. */
 export interface WorkbookSheet {
   name: string
   rows: Array<Array<string | number | boolean | null>>
-}
-
-/** The terms of one linearised PBE criterion; non-finite numbers arrive as null. */
-export interface PbeIntermediate {
-  delta: number | null
-  ED: number | null
-  E1: number | null
-  E2: number | null
-  E3s: number | null
-  E4s: number | null
-  E3c: number | null
-  E4c: number | null
-  HD: number | null
-  H1: number | null
-  H2: number | null
-  H3s: number | null
-  H4s: number | null
-  H3c: number | null
-  H4c: number | null
-  UD: number | null
-  U1: number | null
-  U2: number | null
-  U3s: number | null
-  U4s: number | null
-  U3c: number | null
-  U4c: number | null
-}
-
-/** One explained step of the PBE calculation; `results` is looked up by label (no fixed order). */
-export interface PbeStep {
-  stepNumber: number
-  name: string
-  description: string
-  results: Record<string, number | string | null>
-}
-
-/** The PBE result keeps the keys the native side writes. */
-export interface PbeResult {
-  MSBR: number | null
-  MSWR: number | null
-  MSBT: number | null
-  MSWT: number | null
-  sigmaR: number | null
-  sigmaT: number | null
-  scaleType: 'Reference' | 'Constant'
-  Eq: number | null
-  EqR: number | null
-  EqT: number | null
-  HetaR: number | null
-  HetaT: number | null
-  isEquivalent: boolean
-  intermediateRef: PbeIntermediate
-  intermediateCon: PbeIntermediate
-  refLnMean: number | null
-  testLnMean: number | null
-  refOrigMean: number | null
-  testOrigMean: number | null
-  UqR: number | null
-  UqT: number | null
-  steps: PbeStep[]
 }
 
 // ------------------------------------------------------------------ key tables

@@ -1,17 +1,19 @@
 import { describe, expect, it, vi } from 'vitest'
 import type { FileImportResult, WorkbookSheet } from '../../../src/api/command-bridge'
+import { importResult } from '../support/importResult'
 import { readFailureNotice, readPbeFiles, type PbeReaders } from '../../../src/pages/PBE/readFiles'
 import { smallSheet, templateWorkbook } from './fixtures'
 
-const firstSheetResult = (name: string): FileImportResult => ({
-  name,
-  data: [
-    { Batches: 1, Container: 1, Stage: 'B', Product: 'REF', Measurement: 2 },
-    { Batches: 1, Container: null, Stage: '', Product: 'TEST', Measurement: 3 },
-  ],
-  headers: ['Batches', 'Container', 'Stage', 'Product', 'Measurement'],
-  validation: { header_valid: false },
-})
+const firstSheetResult = (name: string): FileImportResult =>
+  importResult(
+    name,
+    [
+      { Batches: 1, Container: 1, Stage: 'B', Product: 'REF', Measurement: 2 },
+      { Batches: 1, Container: null, Stage: '', Product: 'TEST', Measurement: 3 },
+    ],
+    ['Batches', 'Container', 'Stage', 'Product', 'Measurement'],
+    { header_valid: false },
+  )
 
 /** Readers answering by path: a workbook, or a failure text; the first-sheet reader likewise. */
 function readers(sheets: Record<string, WorkbookSheet[] | string>, firstSheet: Record<string, string | undefined> = {}): PbeReaders {
