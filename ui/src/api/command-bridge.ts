@@ -15,6 +15,7 @@ import {
 } from '../framework'
 
 import type { FileImportResult, IvptResult, IvrtResult, IvrtStage, PbeResult } from './contract'
+import { TABLE_FILE_FILTER } from './tableFiles'
 
 export type {
   FileImportResult,
@@ -297,12 +298,12 @@ export interface SelectExcelFilesOptions {
   multiple?: boolean | null
 }
 
-/** Native open dialog for spreadsheet files: the chosen paths, or an empty list. Never rejects. */
+/** Native open dialog for table files: the chosen paths, or an empty list. Never rejects. */
 export async function selectExcelFiles(options: SelectExcelFilesOptions = {}): Promise<string[]> {
   try {
     const request: OpenDialogOptions = {
       multiple: options.multiple ?? true,
-      filters: [{ name: 'Excel Files', extensions: ['xlsx', 'xls', 'csv'] }],
+      filters: [TABLE_FILE_FILTER],
     }
     if (options.title !== undefined) request.title = options.title
     const chosen = await openDialog(request)

@@ -153,7 +153,7 @@ export async function runAnalysisFiles<F extends RunFile, R>(o: AnalysisRunOptio
         const result = await o.calculate(file)
         if (result !== null && result !== undefined) results.push(result)
       } catch (failure) {
-        console.error(`文件 ${file.name} 计算失败:`, failure)
+        console.error(`[运行] 文件 ${file.name} 未得到结果:`, failure)
         const title = failure instanceof FileRunError ? failure.title : DEFAULT_FAILURE_TITLE
         failures.push({ fileName: file.name, message: failureMessage(failure), title })
       }

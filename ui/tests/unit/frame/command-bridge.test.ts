@@ -167,7 +167,7 @@ describe('failure rule', () => {
 })
 
 describe('selectExcelFiles and the dialog functions', () => {
-  const filters = [{ name: 'Excel Files', extensions: ['xlsx', 'xls', 'csv'] }]
+  const filters = [{ name: 'Excel Files', extensions: ['xlsx', 'xlsm', 'xlam', 'xlsb', 'xls', 'xla', 'ods', 'csv'] }]
 
   it.each([
     ['cancel (null)', null, []],

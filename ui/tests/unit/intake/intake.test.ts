@@ -173,7 +173,7 @@ describe('drop', () => {
     expect(intake().files.value.map((f) => f.name)).toEqual(['data.CSV'])
 
     await intake().dropFiles(['/d/a.docx', '/d/b.pdf'])
-    expect(dialog.dialogState).toMatchObject({ type: 'warning', title: '文件类型错误', message: '请拖放 Excel 或 CSV 文件' })
+    expect(dialog.dialogState).toMatchObject({ type: 'warning', title: '文件类型错误', message: '请拖放 Excel、ODS 或 CSV 文件（.xlsx, .xlsm, .xlam, .xlsb, .xls, .xla, .ods, .csv）' })
     dialog.handleDismiss()
 
     await intake().dropFiles([])
