@@ -59,6 +59,16 @@ export function coarseStep(x: number): number {
   return f < 2 ? 2 * p : f < 5 ? 5 * p : 10 * p
 }
 
+function extent(values: readonly number[]): [number, number] {
+  let lo = Infinity
+  let hi = -Infinity
+  for (const v of values) {
+    if (v < lo) lo = v
+    if (v > hi) hi = v
+  }
+  return [lo, hi]
+}
+
 const usable = (step: number) => Number.isFinite(step) && step > 0
 
 /**
@@ -68,8 +78,7 @@ const usable = (step: number) => Number.isFinite(step) && step > 0
  */
 export function axisRangeA(values: readonly number[], chart: 'grouped' | 'lamt'): AxisRange {
   if (values.length === 0) return chart === 'grouped' ? { min: 0, max: 100 } : { min: 0, max: 1 }
-  const lo = Math.min(...values)
-  const hi = Math.max(...values)
+  const [lo, hi] = extent(values)
   const span = hi - lo
   let pad = 0.1 * span
   if (pad === 0) pad = chart === 'grouped' ? 0.05 * hi : 0.1
@@ -88,8 +97,7 @@ export function axisRangeA(values: readonly number[], chart: 'grouped' | 'lamt')
  */
 export function axisRangeB(values: readonly number[]): AxisRange {
   if (values.length === 0) return { min: 0, max: 1 }
-  const lo = Math.min(...values)
-  const hi = Math.max(...values)
+  const [lo, hi] = extent(values)
   const span = hi - lo
   const pad = span > 0 ? 0.05 * span : 0.05 * hi
   let step = coarseStep(span)
@@ -224,11 +232,14 @@ export function lamtChartOption(amt: IvptResult): ChartOption {
 
 /** One point per AMT row that has a Jmax row of the same donor, replicate and label. */
 export function scatterPoints(amt: IvptResult, jmax: IvptResult): { test: number[][]; reference: number[][] } {
-  const jmaxRows = jmax.rawData ?? []
+  // The first Jmax row of each (donor, replicate, label), found in one pass.
+  const key = (r: IvptRawDataRow) => `${r.donor}\u0000${r.replicate}\u0000${r.treat}`
+  const firstJmax = new Map<string, IvptRawDataRow>()
+  for (const r of jmax.rawData ?? []) if (!firstJmax.has(key(r))) firstJmax.set(key(r), r)
   const test: number[][] = []
   const reference: number[][] = []
   for (const a of amt.rawData ?? []) {
-    const j = jmaxRows.find((r) => r.donor === a.donor && r.replicate === a.replicate && r.treat === a.treat)
+    const j = firstJmax.get(key(a))
     if (!j || !isNumber(a.value) || !isNumber(j.value)) continue
     ;(a.treat === 'T' ? test : reference).push([a.value, j.value])
   }

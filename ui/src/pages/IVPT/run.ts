@@ -5,6 +5,7 @@ import type { ImportedFile } from '../../api/importTypes'
 import { FileRunError, runAnalysisFiles, type RunDialog, type RunOutcome } from '../../components/analysis/analysisRun'
 import type { NewHistoryRecord } from '../../stores/history'
 import { estimateFormed } from './display'
+import { storedIvptResults } from './historyRecord'
 import { mapImportToIvptData } from './mapping'
 import { fixedText } from './settings'
 
@@ -93,6 +94,7 @@ export function runIvptCalculation(files: readonly ImportedFile[], deps: IvptRun
       }
       return buildIvptFileResult(file.name, reply, deps.decimalPlaces())
     },
+    stored: storedIvptResults,
     show: deps.show,
     setRunning: deps.setRunning,
     dialog: deps.dialog,

@@ -10,7 +10,8 @@ import { useDialog } from '../../composables/useDialog'
 import { failureText, type NativeAccess } from '../../reports/exportRoad'
 import { exportIvptBatch, exportIvptResult } from '../../reports/ivpt/export'
 import { frameworkNative } from '../../reports/native'
-import { useHistoryStore } from '../../stores/history'
+import { useHistoryStore, type HistoryRecord } from '../../stores/history'
+import { restoredIvptResults } from './historyRecord'
 import { runIvptCalculation, type IvptFileResult, type IvptRunDeps } from './run'
 import { useIvptSettings } from './settings'
 
@@ -66,5 +67,8 @@ export function useIvptPage(options: IvptPageOptions = {}) {
     await exportIvptBatch(view.results.value, choice, native, dialog)
   }
 
-  return { ...view, intake, running, activeFile, run, downloadTemplate, exportSelected, exportAll }
+  /** A stored run, shown without calculating (its donor summaries rebuilt from the raw rows). */
+  const showStored = (record: HistoryRecord) => view.showStored({ ...record, resultData: restoredIvptResults(record.resultData) })
+
+  return { ...view, showStored, intake, running, activeFile, run, downloadTemplate, exportSelected, exportAll }
 }

@@ -292,3 +292,20 @@ describe('input template', () => {
     expect(styles).toMatch(/<fonts [^>]*><font><sz val="12"\/><name val="宋体"\/>/)
   }, 60_000)
 })
+
+// ---------------------------------------------------------------- history records
+
+describe('history records', () => {
+  it.each(['balanced', 'unbalanced'])('keep the %s results without donor summaries and rebuild them exactly', async (name) => {
+    const { readFileSync } = await import('node:fs')
+    const { fromNativeIvptResult } = await import('../../../src/api/command-bridge')
+    const { restoredIvptResults, storedIvptResults } = await import('../../../src/pages/IVPT/historyRecord')
+    const { reply } = JSON.parse(readFileSync(path.join(__dirname, 'data', `${name}.json`), 'utf8')) as { reply: Record<string, unknown>[] }
+    const result = buildIvptFileResult('x.csv', reply.map(fromNativeIvptResult) as IvptResult[], 6)!
+    const stored = JSON.parse(JSON.stringify(storedIvptResults([result])))
+    expect('donorSummary' in stored[0].details.amt).toBe(false)
+    expect(JSON.stringify(stored).length).toBeLessThan(JSON.stringify(result).length)
+    // the rebuilt summaries are the calculation's, to the last bit
+    expect(restoredIvptResults(stored)).toEqual([result])
+  })
+})
