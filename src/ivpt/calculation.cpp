@@ -7,9 +7,9 @@
 #include <set>
 #include <utility>
 
-#include "ivpt/quantiles.hpp"
 #include "ivpt/regression.hpp"
 #include "ivpt/summaries.hpp"
+#include "stats/quantiles.hpp"
 
 namespace orlune::ivpt {
 namespace {
@@ -140,7 +140,7 @@ std::optional<std::string> degenerate_reason(const Design& d) {
 
 double reference_scaled_bound(double ihat, double se, double t90, double swr2, double df_chi, double x) {
     const double theta = ivpt_theta();
-    const double chi = chi_squared_quantile(df_chi, 0.95);
+    const double chi = stats::chi_squared_quantile(0.95, df_chi);
     const double y = -theta * swr2;
     const double xb_root = std::abs(ihat) + se * t90;
     const double xb = xb_root * xb_root;
@@ -243,8 +243,8 @@ IvptResult compute_endpoint(const std::vector<PreparedRecord>& records, const De
         r.df = df;
         r.point_est = std::exp(ihat);
         r.l_point_est = ihat;
-        const double t90 = -student_t_quantile(df, 0.05);
-        const double t95 = -student_t_quantile(df, 0.025);
+        const double t90 = -stats::student_t_quantile(0.05, df);
+        const double t95 = -stats::student_t_quantile(0.025, df);
         r.t_value_90 = t90;
         r.t_value_95 = t95;
         r.ci90_lower = std::exp(ihat - se * t90);

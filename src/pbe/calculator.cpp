@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "pbe/mean_squares.hpp"
-#include "pbe/quantiles.hpp"
 #include "pbe/steps.hpp"
+#include "stats/quantiles.hpp"
 
 namespace orlune::pbe {
 namespace {
@@ -29,7 +29,7 @@ double mean_measurement(const std::vector<PbeMeasurement>& data) {
 // or without a positive quantile.
 double limit(double df, double e, double q) { return (df > 0 && q > 0) ? (df * e) / q : 0.0; }
 
-double chi_sq(double p, double df) { return df > 0 ? chi_squared_quantile(p, df) : 0.0; }
+double chi_sq(double p, double df) { return df > 0 ? stats::chi_squared_quantile(p, df) : 0.0; }
 
 double sq(double x) { return x * x; }
 
@@ -112,7 +112,7 @@ PbeOutcome calculate_pbe_core(const PbeInputData& in) {
     const double df4 = nR * (S - 1);
 
     // 9. Quantiles, shared by both criteria.
-    const double t = df_t > 0 ? -student_t_quantile(kTProbability, df_t) : kNaN;
+    const double t = df_t > 0 ? -stats::student_t_quantile(kTProbability, df_t) : kNaN;
     const double q1 = chi_sq(kLowerChiSqProbability, df1);
     const double q2 = chi_sq(kLowerChiSqProbability, df2);
     const double q3 = chi_sq(kUpperChiSqProbability, df3);
