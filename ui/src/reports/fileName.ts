@@ -1,6 +1,8 @@
 // Report file names: a base, an underscore, the local time as HHmmssSSS and the extension.
 
-export type ReportFormat = 'csv' | 'excel' | 'pdf' | 'word'
+import type { ReportFormat } from './model/types'
+
+export type { ReportFormat }
 
 export const REPORT_EXTENSIONS: Record<ReportFormat, string> = {
   csv: 'csv',

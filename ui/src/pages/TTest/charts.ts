@@ -1,7 +1,7 @@
 // Chart data and ECharts options of the t-test result views. Pure functions: the views only hand
 // the options to a chart. Tooltip formatters return HTML, so every text taken from the data
 // (variable and group names) is escaped before it goes in.
-import type { BoxPlotStats, QQPoint } from './statistics'
+import type { BoxPlotStats, QQPoint } from '../../stats'
 import { fixed, fixed3, shortest } from './numberText'
 
 export type ChartOption = Record<string, unknown>

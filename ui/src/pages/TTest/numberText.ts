@@ -1,7 +1,7 @@
 // Number texts of the t-test views and reports.
-import { fixed, shortest } from './statistics'
+import { confidencePercent, fixed, shortest } from '../../stats/numberText'
 
-export { fixed, shortest }
+export { confidencePercent, fixed, shortest }
 
 const missing = (x: number | null | undefined): x is null | undefined => x === null || x === undefined || Number.isNaN(x)
 
@@ -13,15 +13,6 @@ export const viewP = (p: number | null | undefined): string => (missing(p) ? 'N/
 
 /** Fences, outlier values and chart tooltip numbers. */
 export const fixed3 = (x: number): string => fixed(x, 3)
-
-/** A statistic in a report: four decimals, empty when missing or not a number. */
-export const reportStat = (x: number | null | undefined): string => (missing(x) ? '' : fixed(x, 4))
-
-/** A P value in a report: "< 0.001" below 0.001, else four decimals, empty when not a number. */
-export const reportP = (p: number | null | undefined): string => (missing(p) ? '' : p < 0.001 ? '< 0.001' : fixed(p, 4))
-
-/** The confidence level {cl} as a whole percentage. */
-export const confidencePercent = (alpha: number): string => fixed((1 - alpha) * 100, 0)
 
 /** 1 − α/2 of the critical-value label. */
 export const upperQuantileLevel = (alpha: number): string => fixed(1 - alpha / 2, 3)

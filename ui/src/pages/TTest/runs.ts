@@ -11,7 +11,7 @@ import {
   pairedTTest,
   shortest,
   type TTestResultRecord,
-} from './statistics'
+} from '../../stats'
 import { cellNumber, cellText, columnValues, type EffectiveTable, type TableFile } from './table'
 
 export type TestType = 'one-sample' | 'independent' | 'paired'

@@ -17,7 +17,7 @@ import {
   type Mu0,
   type TestType,
 } from './runs'
-import type { TTestResultRecord } from './statistics'
+import type { TTestResultRecord } from '../../stats'
 import {
   detectRowConfiguration,
   effectiveTable,

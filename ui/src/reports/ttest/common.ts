@@ -1,6 +1,16 @@
 // Pieces shared by the four t-test report formats.
-import type { TTestResultRecord } from '../../pages/TTest/statistics'
-import { confidencePercent } from '../../pages/TTest/numberText'
+import type { TTestResultRecord } from '../../stats/types'
+import { confidencePercent, fixed, shortest } from '../../stats/numberText'
+
+export { shortest }
+
+const missing = (x: number | null | undefined): x is null | undefined => x === null || x === undefined || Number.isNaN(x)
+
+/** A statistic in a report: four decimals, empty when missing or not a number. */
+export const reportStat = (x: number | null | undefined): string => (missing(x) ? '' : fixed(x, 4))
+
+/** A P value in a report: "< 0.001" below 0.001, else four decimals, empty when not a number. */
+export const reportP = (p: number | null | undefined): string => (missing(p) ? '' : p < 0.001 ? '< 0.001' : fixed(p, 4))
 
 /** The variable name, or the two group or variable names joined by "_vs_". */
 export function reportBaseName(result: TTestResultRecord): string {

@@ -1,6 +1,5 @@
 // Writing t-test reports: one through the save dialog, or every result into one folder.
-import type { TTestResultRecord } from '../../pages/TTest/statistics'
-import { csvBytes } from '../csv'
+import type { TTestResultRecord } from '../../stats/types'
 import {
   exportReportBatch,
   exportSingleReport,
@@ -11,12 +10,11 @@ import {
   type DialogService,
   type NativeAccess,
 } from '../exportRoad'
-import { REPORT_EXTENSIONS, timestampedFileName, type ReportFormat } from '../fileName'
+import type { ReportFormat } from '../fileName'
+import { renderReport, renderReportCsvText } from '../render'
+import { buildReportFile } from '../reportFile'
 import { reportBaseName } from './common'
-import { buildTTestCsv } from './csv'
-import { buildTTestDocx } from './docx'
-import { buildTTestPdf } from './pdf'
-import { buildTTestWorkbook } from './workbook'
+import { buildTTestModel } from './model'
 
 /** The choice of the export dialog; a missing `includeRawData` counts as false. */
 export interface TTestExportChoice {
@@ -31,22 +29,26 @@ const FILTERS: Record<ReportFormat, DialogFilter> = {
   word: { name: 'Word 文件', extensions: ['docx'] },
 }
 
+/** The report as CSV text (the file adds the byte-order mark). */
+export const buildTTestCsv = (result: TTestResultRecord, includeRawData = false): string =>
+  renderReportCsvText(buildTTestModel(result), { includeRawData })
+
+/** The workbook's xlsx bytes. */
+export const buildTTestWorkbook = (result: TTestResultRecord, includeRawData = false): Promise<Uint8Array> =>
+  renderReport(buildTTestModel(result), 'excel', { includeRawData })
+
+/** The PDF's bytes. */
+export const buildTTestPdf = (result: TTestResultRecord, includeRawData = false): Promise<Uint8Array> =>
+  renderReport(buildTTestModel(result), 'pdf', { includeRawData })
+
+/** The Word document's bytes. */
+export const buildTTestDocx = (result: TTestResultRecord, includeRawData = false): Promise<Uint8Array> =>
+  renderReport(buildTTestModel(result), 'word', { includeRawData })
+
 /** The report's file name and bytes for the chosen format. */
-export async function buildTTestReport(result: TTestResultRecord, choice: TTestExportChoice, at = new Date()): Promise<BuiltReport> {
-  const raw = choice.includeRawData === true
-  const extension = REPORT_EXTENSIONS[choice.format]
-  if (!extension) throw new Error(`不支持的导出格式: ${String(choice.format)}`)
-  const fileName = timestampedFileName(reportBaseName(result), extension, at)
-  switch (choice.format) {
-    case 'csv':
-      return { fileName, bytes: csvBytes(buildTTestCsv(result, raw)) }
-    case 'excel':
-      return { fileName, bytes: await buildTTestWorkbook(result, raw) }
-    case 'pdf':
-      return { fileName, bytes: await buildTTestPdf(result, raw) }
-    case 'word':
-      return { fileName, bytes: await buildTTestDocx(result, raw) }
-  }
+export function buildTTestReport(result: TTestResultRecord, choice: TTestExportChoice, at = new Date()): Promise<BuiltReport> {
+  const options = { includeRawData: choice.includeRawData === true }
+  return buildReportFile(buildTTestModel(result), choice.format, options, reportBaseName(result), at)
 }
 
 /** One report through the save dialog; the written path, or null when cancelled or failed. */

@@ -5,12 +5,15 @@ import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import ExcelJS from 'exceljs'
 import JSZip from 'jszip'
-import { independentTTest, oneSampleTTest, pairedTTest, type TTestResultRecord } from '../../../src/pages/TTest/statistics'
-import { buildTTestCsv } from '../../../src/reports/ttest/csv'
-import { buildTTestWorkbook } from '../../../src/reports/ttest/workbook'
-import { buildTTestPdf } from '../../../src/reports/ttest/pdf'
-import { buildTTestDocx } from '../../../src/reports/ttest/docx'
-import { buildTTestReport, exportTTestBatch } from '../../../src/reports/ttest/export'
+import { independentTTest, oneSampleTTest, pairedTTest, type TTestResultRecord } from '../../../src/stats'
+import {
+  buildTTestCsv,
+  buildTTestDocx,
+  buildTTestPdf,
+  buildTTestReport,
+  buildTTestWorkbook,
+  exportTTestBatch,
+} from '../../../src/reports/ttest/export'
 import { reportBaseName } from '../../../src/reports/ttest/common'
 import { setCjkFontLoader } from '../../../src/reports/pdfFont'
 import type { DialogService, NativeAccess } from '../../../src/reports/exportRoad'
@@ -132,6 +135,35 @@ describe('PDF and Word reports', () => {
     for (const w of words.filter((x) => /[\u4e00-\u9fff]/.test(x))) expect(plain).toContain(w)
     expect(plain).toMatch(/差异(有|无)统计学意义/)
     expect(plain).toContain('四、原始数据')
+  })
+})
+
+describe('Word report colours', () => {
+  /** The coloured body runs of a document (headings and titles are paragraphs outside tables). */
+  async function colouredCells(result: TTestResultRecord): Promise<{ text: string; color: string; bold: boolean }[]> {
+    const zip = await JSZip.loadAsync(await buildTTestDocx(result, true))
+    const xml = await zip.file('word/document.xml')!.async('string')
+    const cells = xml.match(/<w:tc>.*?<\/w:tc>/g) ?? []
+    return cells.flatMap((tc) => {
+      const color = /<w:color w:val="(\w+)"\/>/.exec(tc)?.[1] ?? '000000'
+      if (color === '000000' || color === 'FFFFFF') return []
+      const text = (tc.match(/<w:t[^>]*>([^<]*)<\/w:t>/g) ?? []).map((t) => t.replace(/<[^>]+>/g, '')).join('')
+      return [{ text, color, bold: /<w:b\/>|<w:b w:val="(true|1)"\/>/.test(tc) }]
+    })
+  }
+
+  it('colours only the verdict and the normality pass, and makes neither bold', async () => {
+    expect(await colouredCells(one())).toEqual([
+      { text: '差异有统计学意义', color: 'DC2626', bold: false },
+      { text: '是', color: '059669', bold: false },
+    ])
+    // The equal-variance answer of the Levene table stays black.
+    expect(await colouredCells(independent())).toEqual([
+      { text: '差异无统计学意义', color: '059669', bold: false },
+      { text: '差异无统计学意义', color: '059669', bold: false },
+    ])
+    const failing = oneSampleTTest({ data: [1, 1, 1, 1, 1, 1, 1, 9], mu0: 1, alpha: 0.05, variableName: 'x' })
+    expect((await colouredCells(failing)).find((c) => c.text === '否')).toEqual({ text: '否', color: 'DC2626', bold: false })
   })
 })
 

@@ -13,7 +13,7 @@ import {
   qqReferenceLine,
   type ChartOption,
 } from '../../../src/pages/TTest/charts'
-import { boxPlotSummary, independentTTest, qqPlotPoints } from '../../../src/pages/TTest/statistics'
+import { boxPlotSummary, independentTTest, qqPlotPoints } from '../../../src/stats'
 
 echarts.use([SVGRenderer])
 

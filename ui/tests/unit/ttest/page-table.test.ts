@@ -24,7 +24,7 @@ import {
   runWarning,
   type FileTestParameters,
 } from '../../../src/pages/TTest/runs'
-import { independentTTest, oneSampleTTest, pairedTTest } from '../../../src/pages/TTest/statistics'
+import { independentTTest, oneSampleTTest, pairedTTest } from '../../../src/stats'
 
 const file = (headers: string[], rows: unknown[][], name = 'a.csv'): TableFile => ({
   name,

@@ -18,7 +18,7 @@ vi.mock('../../../src/pages/TTest/echarts', () => ({
 import TTestResult from '../../../src/pages/TTest/TTestResult.vue'
 import IndependentTTestResult from '../../../src/pages/TTest/IndependentTTestResult.vue'
 import PairedTTestResult from '../../../src/pages/TTest/PairedTTestResult.vue'
-import { independentTTest, oneSampleTTest, pairedTTest } from '../../../src/pages/TTest/statistics'
+import { independentTTest, oneSampleTTest, pairedTTest } from '../../../src/stats'
 
 describe('result views', () => {
   it('shows a one-sample result with N/A for undefined statistics and manages its charts', async () => {

@@ -14,7 +14,7 @@ import {
   qqPlotPoints,
   shapiroWilkPValue,
   shapiroWilkTest,
-} from '../../../src/pages/TTest/statistics'
+} from '../../../src/stats'
 
 // jStat's t quantile agrees with R to about 1e-8; intervals built on it are compared to 6 places.
 const QUANTILE_DIGITS = 6

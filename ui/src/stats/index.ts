@@ -1,0 +1,12 @@
+// The t-test statistics: pure functions on plain lists of numbers; inputs are never changed.
+export * from './types'
+export { ascending, describeSample, interpolatedQuantile, mean, sampleSd, sum } from './descriptive'
+export { criticalT, fCdf, normalCdf, normalInv, studentCdf, studentInv, twoSidedP } from './distributions'
+export { shapiroWilkCoefficients, shapiroWilkPValue, shapiroWilkTest } from './shapiroWilk'
+export { boxPlotSummary, detectOutliersIqr, qqPlotPoints } from './outliers'
+export { leveneMedianTest } from './levene'
+export { methodName } from './conclusions'
+export { oneSampleTTest, type OneSampleInput } from './oneSample'
+export { pairedTTest, type PairedInput } from './paired'
+export { independentTTest, type IndependentInput } from './independent'
+export { confidencePercent, fixed, shortest } from './numberText'
