@@ -21,6 +21,7 @@ struct Entry {
 
 constexpr Entry kCommands[] = {
     {"read_excel_files", &import::read_excel_files_command},
+    {"read_workbook_sheets", &import::read_workbook_sheets_command},
     {"calculate_ivpt", &ivpt::calculate_ivpt_command},
     {"calculate_ivrt", &ivrt::calculate_ivrt_command},
     {"calculate_pbe", &pbe::calculate_pbe_command},

@@ -71,6 +71,13 @@ export interface PbeInput {
   testSamplesPerBatch: number
 }
 
+/** One sheet of a workbook as read_workbook_sheets gives it: raw cell values in sheet order, null
+ *  for an empty cell inside a row, trailing empty cells cut, empty rows as empty arrays. */
+export interface WorkbookSheet {
+  name: string
+  rows: Array<Array<string | number | boolean | null>>
+}
+
 // ------------------------------------------------------------------ key tables
 
 /** [target key, source key] pairs. */
@@ -270,6 +277,11 @@ export function calculateIvrtNative(rows: readonly object[]): Promise<IvrtResult
 
 export function calculatePbeNative(input: PbeInput | Obj): Promise<PbeResult> {
   return guarded('Error calculating PBE:', () => invoke<PbeResult>('calculate_pbe', { input: toNativePbeInput(input) }))
+}
+
+/** Every sheet of one CSV or workbook file, in order. */
+export function readWorkbookSheetsNative(path: string): Promise<WorkbookSheet[]> {
+  return guarded('Error reading workbook sheets:', () => invoke<WorkbookSheet[]>('read_workbook_sheets', { path }))
 }
 
 export const commandBridge = {
