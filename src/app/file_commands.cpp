@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "app/json_writer.hpp"
+
 extern char** environ;
 
 namespace orlune {
@@ -536,7 +538,9 @@ Reply read_file_bytes_command(const CommandArgs& args) {
     } catch (const IoFailure& e) {
         return Reply::failure("读取文件失败: " + e.text());
     }
-    return Reply::json_text(bytes_to_json(bytes));
+    JsonWriter out(args.reply_room());
+    out.byte_array(bytes);
+    return std::move(out).reply();
 }
 
 Reply show_in_folder_command(const CommandArgs& args) {

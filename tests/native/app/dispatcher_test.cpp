@@ -114,7 +114,7 @@ TEST(Reply, NonFiniteNumbersBecomeNullAndTheRestStays) {
     v["n"] = 3;
     const Reply r = Reply::value(v);
     ASSERT_TRUE(r.ok);
-    EXPECT_EQ(r.body, R"({"name":"x","nan":null,"inf":null,"neg":null,"list":[1.5,null,0.1,1e+300,2.0],"n":3})");
+    EXPECT_EQ(r.body, R"({"name":"x","nan":null,"inf":null,"neg":null,"list":[1.5,null,0.1,1e300,2.0],"n":3})");
 }
 
 TEST(Reply, BytesAreDecimalArraysWithoutBlanks) {

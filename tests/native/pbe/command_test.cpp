@@ -103,6 +103,10 @@ TEST(PbeCommand, EmptyListsAreRejectedInOrder) {
     const Answer negative = call(input(
         R"([{"batch":"R1","container":1,"stage":"B","product":"REF","measurement":-0.0}])", kTest));
     EXPECT_EQ(negative.body, "测量值必须为正数，当前值: -0");
+    // The value in plain notation with its shortest digits, never the exact binary expansion.
+    const Answer large = call(input(
+        R"([{"batch":"R1","container":1,"stage":"B","product":"REF","measurement":-1e23}])", kTest));
+    EXPECT_EQ(large.body, "测量值必须为正数，当前值: -100000000000000000000000");
 }
 
 TEST(PbeCommand, BothFormsAndTolerantFieldsDecodeAlike) {
@@ -165,7 +169,7 @@ TEST(PbeCommand, NonFiniteNumbersAreWrittenAsNull) {
     r.HetaT = std::numeric_limits<double>::infinity();
     r.intermediateCon.UD = -std::numeric_limits<double>::infinity();
     r.steps.push_back({3, "n", "d", {{"sigmaR", Json(r.sigmaR)}, {"标度类型", Json("Constant")}}});
-    const Json back = json::parse(Reply::value(to_json(r)).body);
+    const Json back = json::parse(result_json(r));
     EXPECT_TRUE(back.at("sigmaR").is_null());
     EXPECT_TRUE(back.at("HetaT").is_null());
     EXPECT_TRUE(back.at("intermediateCon").at("UD").is_null());

@@ -75,7 +75,7 @@ TEST(PbeWorkedCases, EveryFieldMatchesTheIndependentCalculation) {
         const PbeOutcome out = calculate_pbe_core(decode<PbeInputData>(c.at("input")));
         ASSERT_TRUE(out.result) << out.error;
         // Through text, as the reply carries it: non-finite numbers become null.
-        const Json actual = json::parse(to_json(*out.result).dump());
+        const Json actual = json::parse(result_json(*out.result));
         expect_same(actual, c.at("expected"), name);
     }
 }

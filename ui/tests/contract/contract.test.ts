@@ -136,6 +136,16 @@ describe('read_excel_files', () => {
   })
 })
 
+describe('read_workbook_sheets', () => {
+  it('every sheet of the PBE template and of a CSV file matches WorkbookSheet', async () => {
+    const template = await bridge.readWorkbookSheetsNative(join(__dirname, '../../public/templates/PBE-template.xlsx'))
+    expect(template.map((s) => s.name)).toEqual(['参比制剂', '受试制剂', '使用说明'])
+    const csv = await bridge.readWorkbookSheetsNative(join(__dirname, '../e2e/fixtures/pbe-small.csv'))
+    for (const sheet of [...template, ...csv]) expect(problemsOf(contract.WorkbookSheetSchema, sheet)).toEqual([])
+    expect(template[0].rows[1]).toEqual([1, 1, 'B', 'REF', 4.47])
+  })
+})
+
 describe('the checks themselves', () => {
   // A check that passes everything would make the tests above worthless.
   it('catch a text verdict, an undeclared key, a missing key and a fraction where an integer belongs', async () => {
