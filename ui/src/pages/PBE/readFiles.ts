@@ -5,7 +5,7 @@
 import type { FileImportResult, WorkbookSheet } from '../../api/command-bridge'
 import { lastPathComponent } from '../../composables/fileIntake'
 import { failureText } from '../../reports/exportRoad'
-import { EXPECTED_HEADERS, FALLBACK_NOTE, parsePbeWorkbook, type PbeImportedFile, type PbeRow } from './workbook'
+import { EXPECTED_HEADERS, FALLBACK_NOTE, parsePbeWorkbookInSlices, type PbeImportedFile, type PbeRow } from './workbook'
 
 /** The two native reads, passed in so that the reading runs without a window. */
 export interface PbeReaders {
@@ -79,7 +79,7 @@ export async function readPbeFiles(paths: readonly string[], readers: PbeReaders
     let firstReason: string
     try {
       const sheets = await readers.readSheets(path)
-      const file = parsePbeWorkbook(sheets, name)
+      const file = await parsePbeWorkbookInSlices(sheets, name)
       file.path = path
       outcome.files.push(file)
       continue
