@@ -14,7 +14,7 @@ import {
   type SaveDialogOptions,
 } from '../framework'
 
-import type { FileImportResult, IvptResult, IvrtResult, IvrtStage, PbeResult } from './contract'
+import type { FileImportResult, IvptResult, IvrtResult, IvrtStage, PbeResult, WorkbookSheet } from './contract'
 import { TABLE_FILE_FILTER } from './tableFiles'
 
 export type {
@@ -29,6 +29,7 @@ export type {
   PbeIntermediate,
   PbeResult,
   PbeStep,
+  WorkbookSheet,
 } from './contract'
 
 type Obj = Record<string, unknown>
@@ -270,6 +271,11 @@ export function calculateIvrtNative(rows: readonly object[]): Promise<IvrtResult
 
 export function calculatePbeNative(input: PbeInput | Obj): Promise<PbeResult> {
   return guarded('Error calculating PBE:', () => invoke<PbeResult>('calculate_pbe', { input: toNativePbeInput(input) }))
+}
+
+/** Every sheet of one CSV or workbook file, in order. */
+export function readWorkbookSheetsNative(path: string): Promise<WorkbookSheet[]> {
+  return guarded('Error reading workbook sheets:', () => invoke<WorkbookSheet[]>('read_workbook_sheets', { path }))
 }
 
 export const commandBridge = {

@@ -143,7 +143,13 @@ export const clearQuestion = (n: number) => `确定要清空所有 ${n} 个文�
 
 // ------------------------------------------------------------------ the page's intake
 
-export type FileReader<T> = (paths: string[]) => Promise<T[]>
+/** What a reader may give instead of a plain list: the files, and a message about files it could not read. */
+export interface ReadOutcome<T> {
+  files: T[]
+  failureNotice?: { message: string; title: string }
+}
+
+export type FileReader<T> = (paths: string[]) => Promise<T[] | ReadOutcome<T>>
 
 export interface FileIntakeOptions<T> {
   /** The page's reader; by default read_excel_files with the requested paths attached. */
@@ -197,7 +203,10 @@ export function useFileIntake<T extends { name: string } = ImportedFile>(page: I
   async function readAndAppend(paths: string[], kind: IntakeKind): Promise<void> {
     const notices: Array<() => Promise<boolean>> = []
     try {
-      const results = await read(paths)
+      const outcome = await read(paths)
+      const results = Array.isArray(outcome) ? outcome : outcome.files
+      const failure = Array.isArray(outcome) ? undefined : outcome.failureNotice
+      if (failure) notices.push(() => dialog.warning(failure.message, failure.title))
       const partial = settings.partialFailure[kind]
       if (partial && results.length < paths.length) {
         const text = partial({
