@@ -3,7 +3,9 @@
 #include <cstdio>
 
 #include "import/json_writer.hpp"
+#include "import/table_reader.hpp"
 #include "import/read_files.hpp"
+#include "import/workbook_sheets.hpp"
 
 namespace orlune::import {
 namespace {
@@ -23,7 +25,22 @@ Reply read_excel_files_command(const CommandArgs& args) {
         if (outcome.results.empty()) return Reply::failure(join_lines(outcome.errors));
         write_stderr(partial_failure_block(outcome.errors));
     }
-    return Reply::json_text(results_json(outcome.results));
+    return Reply::json_text(results_json(std::move(outcome.results)));
+}
+
+Reply read_workbook_sheets_command(const CommandArgs& args) {
+    const auto path = args.get<std::string>("path");
+    SheetsRead read;
+    try {
+        read = read_workbook_sheets(path);
+    } catch (const std::bad_alloc&) {
+        read = {false, sheets_failure(file_name_of(path), "内存不足，请关闭其他程序后再试")};
+    }
+    if (!read.ok) {
+        write_stderr("读取文件失败 " + path + ": " + read.text + "\n");
+        return Reply::failure(std::move(read.text));
+    }
+    return Reply::json_text(std::move(read.text));
 }
 
 }  // namespace orlune::import

@@ -1,69 +1,100 @@
 #include "import/csv.hpp"
 
-#include <cerrno>
 #include <charconv>
-#include <clocale>
 #include <cmath>
-#include <cstdlib>
+#include <cstring>
 #include <limits>
-#include <locale.h>
 
 #include "import/text.hpp"
 
 namespace orlune::import {
 
-CsvReader::CsvReader(std::string_view text) : s_(text) {
+CsvReader::CsvReader(std::string_view text, TextPool& pool) : s_(text), pool_(pool) {
     if (s_.substr(0, 3) == "\xEF\xBB\xBF") s_.remove_prefix(3);
+    // Delimiters and line ends are ASCII, so the text is valid UTF-8 exactly when every field is.
+    check_utf8_ = !valid_utf8(s_);
 }
 
-bool CsvReader::next(std::vector<std::string>& fields) {
+bool looks_like_gbk(std::string_view s) {
+    bool wide = false;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) continue;
+        if (c < 0x81 || c > 0xFE || i + 1 >= s.size()) return false;
+        const auto t = static_cast<unsigned char>(s[++i]);
+        if (t < 0x40 || t > 0xFE || t == 0x7F) return false;
+        wide = true;
+    }
+    return wide;
+}
+
+void CsvReader::fail_utf8(std::size_t field, std::string_view bytes) const {
+    throw CsvError(CsvError::Kind::NotUtf8, record_line_, field, looks_like_gbk(bytes),
+                   "第 " + std::to_string(record_line_) + " 行第 " + std::to_string(field) + " 个字段不是 UTF-8 文本");
+}
+
+bool CsvReader::next(std::vector<std::string_view>& fields) {
     fields.clear();
     const std::size_t n = s_.size();
+    const char* s = s_.data();
     // Empty lines are no records.
-    while (pos_ < n && (s_[pos_] == '\r' || s_[pos_] == '\n')) {
-        if (s_[pos_] == '\r' && pos_ + 1 < n && s_[pos_ + 1] == '\n') ++pos_;
+    while (pos_ < n && (s[pos_] == '\r' || s[pos_] == '\n')) {
+        if (s[pos_] == '\r' && pos_ + 1 < n && s[pos_ + 1] == '\n') ++pos_;
         ++pos_;
         ++line_;
     }
     if (pos_ >= n) return false;
     record_line_ = line_;
-    auto fail = [&](const std::string& what) -> void {
-        throw CsvError("line " + std::to_string(record_line_) + ": " + what);
-    };
-    std::string field;
     for (;;) {
-        field.clear();
-        if (s_[pos_] == '"') {
+        std::string_view field;
+        if (s[pos_] == '"') {
             // Quoted: up to the closing quote; a doubled quote is one quote. Text after the closing
             // quote, up to the next delimiter, belongs to the same field.
-            ++pos_;
+            const std::size_t open = ++pos_;
+            bool doubled = false;
             for (;;) {
-                if (pos_ >= n) fail("unterminated quoted field");
-                const char c = s_[pos_];
-                if (c == '"') {
-                    if (pos_ + 1 < n && s_[pos_ + 1] == '"') {
-                        field += '"';
-                        pos_ += 2;
-                        continue;
-                    }
-                    ++pos_;
-                    break;
+                const void* q = std::memchr(s + pos_, '"', n - pos_);
+                if (!q) {
+                    throw CsvError(CsvError::Kind::Unterminated, record_line_, fields.size() + 1, false,
+                                   "第 " + std::to_string(record_line_) + " 行的第 " + std::to_string(fields.size() + 1) +
+                                       " 个字段以双引号开始，但到文件末尾都没有结束的双引号");
                 }
-                if (c == '\n' || (c == '\r' && !(pos_ + 1 < n && s_[pos_ + 1] == '\n'))) ++line_;
-                field += c;
-                ++pos_;
+                const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(q) - s);
+                for (std::size_t k = pos_; k < at; ++k)
+                    if (s[k] == '\n' || (s[k] == '\r' && !(k + 1 < n && s[k + 1] == '\n'))) ++line_;
+                if (at + 1 < n && s[at + 1] == '"') {
+                    doubled = true;
+                    pos_ = at + 2;
+                    continue;
+                }
+                pos_ = at + 1;
+                break;
             }
+            const std::string_view inner(s + open, pos_ - 1 - open);
+            const std::size_t b = pos_;
+            while (pos_ < n && s[pos_] != ',' && s[pos_] != '\r' && s[pos_] != '\n') ++pos_;
+            const std::string_view tail(s + b, pos_ - b);
+            if (!doubled && tail.empty()) {
+                field = inner;
+            } else {
+                joined_.clear();
+                for (std::size_t k = 0; k < inner.size(); ++k) {
+                    joined_ += inner[k];
+                    if (inner[k] == '"') ++k;  // the second of a doubled quote
+                }
+                joined_.append(tail);
+                field = pool_[pool_.add(joined_)];
+            }
+        } else {
+            const std::size_t b = pos_;
+            while (pos_ < n && s[pos_] != ',' && s[pos_] != '\r' && s[pos_] != '\n') ++pos_;
+            field = std::string_view(s + b, pos_ - b);
         }
-        const std::size_t b = pos_;
-        while (pos_ < n && s_[pos_] != ',' && s_[pos_] != '\r' && s_[pos_] != '\n') ++pos_;
-        field.append(s_.substr(b, pos_ - b));
-        if (std::size_t bad = 0; !valid_utf8(field, &bad))
-            fail("field " + std::to_string(fields.size() + 1) + " is not valid UTF-8 (byte " + std::to_string(bad + 1) + ")");
-        fields.push_back(std::move(field));
-        field = std::string();
-        if (pos_ < n && s_[pos_] == ',') {
+        if (check_utf8_ && !valid_utf8(field)) fail_utf8(fields.size() + 1, field);
+        fields.push_back(field);
+        if (pos_ < n && s[pos_] == ',') {
             ++pos_;
-            if (pos_ >= n || s_[pos_] == '\r' || s_[pos_] == '\n') {
+            if (pos_ >= n || s[pos_] == '\r' || s[pos_] == '\n') {
                 fields.emplace_back();  // a trailing comma ends with an empty field
                 break;
             }
@@ -72,12 +103,16 @@ bool CsvReader::next(std::vector<std::string>& fields) {
         break;
     }
     if (pos_ < n) {
-        pos_ += (s_[pos_] == '\r' && pos_ + 1 < n && s_[pos_ + 1] == '\n') ? 2 : 1;
+        pos_ += (s[pos_] == '\r' && pos_ + 1 < n && s[pos_ + 1] == '\n') ? 2 : 1;
         ++line_;
     }
-    if (records_ == 0) width_ = fields.size();
-    else if (fields.size() != width_)
-        fail("found record with " + std::to_string(fields.size()) + " fields, but the previous record has " + std::to_string(width_) + " fields");
+    if (records_ == 0) {
+        width_ = fields.size();
+    } else if (fields.size() != width_) {
+        throw CsvError(CsvError::Kind::FieldCount, record_line_, 0, false,
+                       "第 " + std::to_string(record_line_) + " 行有 " + std::to_string(fields.size()) + " 个字段，但表头行有 " +
+                           std::to_string(width_) + " 个；请检查该行的逗号，含逗号的内容要用双引号括起来");
+    }
     ++records_;
     return true;
 }
@@ -96,30 +131,25 @@ bool equals_nocase(std::string_view a, std::string_view b) {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// Values beyond the range of from_chars (overflow to infinity, underflow to zero), read with the
-// C locale so that the process locale cannot change the decimal point.
-double read_out_of_range(const std::string& text) {
-    static locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-    return strtod_l(text.c_str(), nullptr, c_locale);
-}
-
 }  // namespace
 
 std::optional<double> parse_csv_number(std::string_view f) {
     std::size_t i = 0;
     bool negative = false;
     if (i < f.size() && (f[i] == '+' || f[i] == '-')) negative = f[i++] == '-';
-    std::string_view body = f.substr(i);
-    if (equals_nocase(body, "inf") || equals_nocase(body, "infinity"))
-        return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
-    if (equals_nocase(body, "nan")) return std::numeric_limits<double>::quiet_NaN();
+    const std::string_view body = f.substr(i);
     std::size_t digits = 0;
     while (i < f.size() && is_digit(f[i])) ++i, ++digits;
     if (i < f.size() && f[i] == '.') {
         ++i;
         while (i < f.size() && is_digit(f[i])) ++i, ++digits;
     }
-    if (digits == 0) return std::nullopt;
+    if (digits == 0) {
+        if (equals_nocase(body, "inf") || equals_nocase(body, "infinity"))
+            return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+        if (equals_nocase(body, "nan")) return std::numeric_limits<double>::quiet_NaN();
+        return std::nullopt;
+    }
     if (i < f.size() && (f[i] == 'e' || f[i] == 'E')) {
         ++i;
         if (i < f.size() && (f[i] == '+' || f[i] == '-')) ++i;
@@ -129,12 +159,11 @@ std::optional<double> parse_csv_number(std::string_view f) {
     }
     if (i != f.size()) return std::nullopt;
     // The grammar is checked; from_chars reads the unsigned part.
-    const char* first = body.data();
     const char* last = f.data() + f.size();
     double value = 0;
-    auto res = std::from_chars(first, last, value, std::chars_format::general);
+    auto res = std::from_chars(body.data(), last, value, std::chars_format::general);
     if (res.ec == std::errc::result_out_of_range) {
-        value = read_out_of_range(std::string(body));
+        value = read_out_of_range(body);
     } else if (res.ec != std::errc() || res.ptr != last) {
         return std::nullopt;
     }

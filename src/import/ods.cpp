@@ -1,6 +1,6 @@
-// OpenDocument spreadsheets: the first table of content.xml, read with the pull scanner.
-// Repeated rows and columns are expanded only where they hold values, so the usual million
-// trailing empty rows cost nothing.
+// OpenDocument spreadsheets: the tables of content.xml, read with the pull scanner. Repeated rows
+// and columns are expanded only where they hold values, so the usual million trailing empty rows
+// cost nothing, and a repeated cell refers to its one text instead of copying it.
 #include <charconv>
 
 #include "import/sheet_common.hpp"
@@ -17,8 +17,10 @@ constexpr std::size_t kMaxCellText = 8u << 20;
 double number_attr(std::string_view s) {
     double d = 0;
     auto res = std::from_chars(s.data(), s.data() + s.size(), d);
-    if (s.empty() || res.ec != std::errc() || res.ptr != s.data() + s.size())
-        range_error("content.xml: bad number '" + sanitize_utf8(s.substr(0, 40)) + "'");
+    const bool whole = res.ptr == s.data() + s.size();
+    // A literal beyond the largest double is infinite, as in CSV.
+    if (!s.empty() && whole && res.ec == std::errc::result_out_of_range) return read_out_of_range(s);
+    if (s.empty() || res.ec != std::errc() || !whole) range_error("部件 content.xml 中的数字 '" + sanitize_utf8(s.substr(0, 40)) + "' 有误");
     return d;
 }
 
@@ -37,6 +39,19 @@ std::string decoded(std::string_view raw) {
     return sanitize_utf8(out);
 }
 
+// An attribute value decoded in place (content.xml belongs to the pool), into the pool.
+std::uint32_t pool_attr(TextPool& pool, std::string_view raw) {
+    char* p = const_cast<char*>(raw.data());  // inside the adopted, writable content.xml
+    const std::string_view s(p, static_cast<std::size_t>(decode_to(p, raw) - p));
+    if (valid_utf8(s)) return pool.add_view(s);
+    return pool.add(sanitize_utf8(s));
+}
+
+std::uint32_t pool_text(TextPool& pool, std::string_view s) {
+    if (valid_utf8(s)) return pool.add(s);
+    return pool.add(sanitize_utf8(s));
+}
+
 // The attributes of a cell that decide its value.
 struct CellAttrs {
     std::string_view value_type, ext_type, value, date, time, boolean, string_value;
@@ -44,58 +59,25 @@ struct CellAttrs {
     std::int64_t repeat = 1;
 };
 
-Cell cell_of(const CellAttrs& a, std::string& text, bool any_paragraph) {
-    if (a.ext_type == "error") return text_cell(CellType::Error, sanitize_utf8(text));
+Cell cell_of(const CellAttrs& a, std::string& text, bool any_paragraph, TextPool& pool) {
+    if (a.ext_type == "error") return text_cell(CellType::Error, pool_text(pool, text));
     const std::string_view vt = a.value_type;
     if (vt == "float" || vt == "percentage" || vt == "currency") return number_cell(number_attr(a.value), false);
-    if (vt == "date") return text_cell(CellType::IsoDateTime, decoded(a.date));
-    if (vt == "time") return text_cell(CellType::IsoDuration, decoded(a.time));
+    if (vt == "date") return text_cell(CellType::IsoDateTime, pool.add(decoded(a.date)));
+    if (vt == "time") return text_cell(CellType::IsoDuration, pool.add(decoded(a.time)));
     if (vt == "boolean") return bool_cell(a.boolean == "true" || a.boolean == "1");
     if (vt == "string") {
-        if (a.has_string_value) return text_cell(CellType::Text, decoded(a.string_value));
-        return text_cell(CellType::Text, sanitize_utf8(text));
+        if (a.has_string_value) return text_cell(CellType::Text, pool_attr(pool, a.string_value));
+        return text_cell(CellType::Text, pool_text(pool, text));
     }
     // No value type: a paragraph still shows text; otherwise the cell is empty.
-    if (any_paragraph) return text_cell(CellType::Text, sanitize_utf8(text));
+    if (any_paragraph) return text_cell(CellType::Text, pool_text(pool, text));
     return {};
 }
 
-}  // namespace
-
-Sheet read_ods(std::string_view bytes) {
-    Zip z(bytes);
-    if (z.has("mimetype")) {
-        const std::string mt = z.read("mimetype", SheetError::Stage::Open, 256);
-        if (mt.rfind("application/vnd.oasis.opendocument.spreadsheet", 0) != 0) open_error("not an OpenDocument spreadsheet");
-    } else if (!z.has("content.xml")) {
-        open_error("not an OpenDocument spreadsheet");
-    }
-    const std::string buf = z.read("content.xml", SheetError::Stage::Open);
-    XmlScanner x(buf, "content.xml");
+// Reads the rows of one table (the scanner stands on its start tag) into `sh`.
+void read_table(XmlScanner& x, TextPool& pool, Sheet& sh) {
     using T = XmlScanner::Token;
-    Sheet sh;
-
-    // Up to the first table of the spreadsheet body.
-    bool in_body = false;
-    for (;;) {
-        const T t = x.next();
-        if (t == T::Eof) {
-            if (!in_body) open_error("content.xml: no spreadsheet body");
-            return sh;  // a spreadsheet without tables
-        }
-        if (t == T::Start && x.name() == "spreadsheet") {
-            in_body = true;
-            if (x.self_closing()) return sh;
-        } else if (t == T::End && x.name() == "spreadsheet" && in_body) {
-            return sh;
-        } else if (t == T::Start && in_body && x.name() == "table") {
-            sh.sheet_count = 1;  // only whether there is one matters; the first is read
-            sh.name = decoded(x.qattr("table:name"));
-            if (x.self_closing()) return sh;
-            break;
-        }
-    }
-
     std::vector<std::string_view> open = {"table"};
     std::int64_t row = 0, col = 0, row_repeat = 1;
     bool in_row = false, in_cell = false;
@@ -108,12 +90,13 @@ Sheet read_ods(std::string_view bytes) {
     std::size_t skip_level = 0;  // depth of an annotation or note, 0 outside
 
     auto end_cell = [&] {
-        Cell v = cell_of(attrs, text, any_paragraph);
+        Cell v = cell_of(attrs, text, any_paragraph, pool);
         const std::int64_t crep = attrs.repeat;
         if (v.type != CellType::Empty) {
-            if (col + crep > kMaxCols) range_error("content.xml: cells beyond column " + std::to_string(kMaxCols));
+            if (col + crep > kMaxCols) range_error("部件 content.xml 中有超出第 " + std::to_string(kMaxCols) + " 列的单元格");
+            if (static_cast<std::uint64_t>(crep) > sh.room) throw LimitError(too_many_cells_text());
             for (std::int64_t k = 0; k < crep; ++k) {
-                if (line.size() >= kMaxCells) range_error("sheet has more than " + std::to_string(kMaxCells) + " cells");
+                if (line.size() >= sh.room) throw LimitError(too_many_cells_text());
                 line.emplace_back(col + k, v);
             }
         }
@@ -122,10 +105,10 @@ Sheet read_ods(std::string_view bytes) {
     };
     auto end_row = [&] {
         if (!line.empty()) {
-            if (row + row_repeat > kMaxRows) range_error("content.xml: cells beyond row " + std::to_string(kMaxRows));
+            if (row + row_repeat > kMaxRows) range_error("部件 content.xml 中有超出第 " + std::to_string(kMaxRows) + " 行的单元格");
             // Checked before expanding, so that a repeated row cannot allocate past the limit.
-            if (static_cast<std::uint64_t>(row_repeat) * line.size() > kMaxCells - std::min<std::uint64_t>(sh.cells.size(), kMaxCells))
-                range_error("sheet has more than " + std::to_string(kMaxCells) + " cells");
+            if (static_cast<std::uint64_t>(row_repeat) * line.size() > sh.room - std::min<std::uint64_t>(sh.cells.size(), sh.room))
+                throw LimitError(too_many_cells_text());
             for (std::int64_t k = 0; k < row_repeat; ++k)
                 for (auto& [cc, v] : line) sh.put(row + k, cc, v);
         }
@@ -135,20 +118,20 @@ Sheet read_ods(std::string_view bytes) {
 
     for (;;) {
         const T t = x.next();
-        if (t == T::Eof) range_error("content.xml: unexpected end inside the table");
+        if (t == T::Eof) range_error("部件 content.xml 在表格中途结束");
         if (t == T::Text) {
             if (in_cell && want_text && p_level > 0 && skip_level == 0) {
                 x.append_text(text);
-                if (text.size() > kMaxCellText) range_error("content.xml: cell text too long");
+                if (text.size() > kMaxCellText) throw LimitError("有单元格的文本超过 8 MiB，请缩短该单元格的内容后再导入");
             }
             continue;
         }
         const std::string_view name = x.name();
         if (t == T::End) {
-            if (open.back() != name) x.fail("end tag </" + sanitize_utf8(name) + "> does not match");
+            if (open.back() != name) x.fail("结束标签 </" + sanitize_utf8(name) + "> 与开始标签不匹配");
             const std::size_t level = open.size();
             open.pop_back();
-            if (open.empty()) break;  // the end of the first table
+            if (open.empty()) break;  // the end of the table
             if (level == skip_level) skip_level = 0;
             else if (level == p_level) p_level = 0;
             else if (in_cell && level == cell_level) end_cell();
@@ -158,7 +141,7 @@ Sheet read_ods(std::string_view bytes) {
         // Start tags.
         const bool closes = x.self_closing();
         if (!closes) {
-            if (open.size() > kMaxDepth) x.fail("elements nested too deeply");
+            if (open.size() > kMaxDepth) x.fail("元素嵌套过深");
             open.push_back(name);
         }
         if (in_cell) {
@@ -213,8 +196,82 @@ Sheet read_ods(std::string_view bytes) {
             if (closes) end_row();
         }
     }
-    sh.finish();
-    return sh;
+}
+
+// Passes over one table (the scanner stands on its start tag, which is not self-closing).
+void skip_table(XmlScanner& x) {
+    using T = XmlScanner::Token;
+    std::size_t depth = 1;
+    for (;;) {
+        const T t = x.next();
+        if (t == T::Eof) range_error("部件 content.xml 在表格中途结束");
+        if (t == T::Start && !x.self_closing()) {
+            if (++depth > kMaxDepth) x.fail("元素嵌套过深");
+        } else if (t == T::End && --depth == 0) {
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+Workbook read_ods(std::string_view bytes, Scope scope) {
+    Zip z(bytes);
+    if (z.has("mimetype")) {
+        const std::string mt = z.read("mimetype", SheetError::Stage::Open, 256);
+        if (mt.rfind("application/vnd.oasis.opendocument.spreadsheet", 0) != 0) open_error("不是 OpenDocument 电子表格");
+    } else if (!z.has("content.xml")) {
+        open_error("不是 OpenDocument 电子表格");
+    }
+    Workbook wb;
+    std::size_t size;
+    char* buf;
+    {
+        std::string raw = z.read("content.xml", SheetError::Stage::Open);
+        size = raw.size();
+        buf = wb.texts.adopt(std::move(raw));  // attribute texts are decoded in place
+    }
+    XmlScanner x(std::string_view(buf, size), "content.xml");
+    using T = XmlScanner::Token;
+
+    // The tables directly inside the spreadsheet body.
+    std::size_t depth = 0, body = 0;  // body: depth of the spreadsheet element, 0 before it
+    for (;;) {
+        const T t = x.next();
+        if (t == T::Eof) {
+            if (body == 0) open_error("部件 content.xml 中没有电子表格内容");
+            break;
+        }
+        if (t == T::End) {
+            if (depth == 0) x.fail("多余的结束标签");
+            if (depth-- == body) break;  // </office:spreadsheet>
+            continue;
+        }
+        if (t != T::Start) continue;
+        const bool closes = x.self_closing();
+        if (body == 0 && x.name() == "spreadsheet") {
+            if (closes) break;
+            body = ++depth;
+            continue;
+        }
+        if (body != 0 && depth == body && x.name() == "table") {
+            if (wb.sheet_names.size() >= 10'000) open_error("工作簿中的工作表超过 10000 个");
+            wb.sheet_names.push_back(decoded(x.qattr("table:name")));
+            const bool wanted = scope == Scope::All || wb.sheet_names.size() == 1;
+            if (wanted) {
+                Sheet& sh = wb.begin_sheet(wb.sheet_names.back());
+                reading_sheet(scope, wb.sheet_names.back(), [&] {
+                    if (!closes) read_table(x, wb.texts, sh);
+                    sh.finish();
+                });
+            } else if (!closes) {
+                skip_table(x);
+            }
+            continue;
+        }
+        if (!closes && ++depth > kMaxDepth) x.fail("元素嵌套过深");
+    }
+    return wb;
 }
 
 }  // namespace orlune::import::sheet

@@ -10,16 +10,17 @@ namespace orlune::import {
 ReadOutcome read_table_files(const std::vector<std::string>& paths, const std::function<void(std::string_view)>& diagnostic) {
     // One slot per path: workers write only their own slots, which keeps the order without locks.
     std::vector<TableRead> slots(paths.size(), TableRead(ImportError{}));
+    RequestBudget budget;  // what all files together may bring into the reply
     tbb::parallel_for(tbb::blocked_range<std::size_t>(0, paths.size(), 1), [&](const tbb::blocked_range<std::size_t>& range) {
         for (std::size_t i = range.begin(); i != range.end(); ++i) {
             TableRead read;
             try {
-                read = read_one_table_file(paths[i]);
+                read = read_one_table_file(paths[i], &budget);
             } catch (const std::bad_alloc&) {
-                read = ImportError{ImportError::Kind::ExcelParse, "读取工作表失败: out of memory"};
+                read = ImportError{ImportError::Kind::ExcelParse, "读取工作表失败: 内存不足，请关闭其他程序或减少一次导入的文件后再试"};
             } catch (const std::exception& e) {
                 // A fault of one file must not take the other files with it.
-                read = ImportError{ImportError::Kind::ExcelParse, std::string("读取工作表失败: ") + e.what()};
+                read = ImportError{ImportError::Kind::ExcelParse, std::string("读取工作表失败: 内部错误 (") + e.what() + ")"};
             }
             if (const auto* e = std::get_if<ImportError>(&read))
                 diagnostic("读取文件失败 " + paths[i] + ": " + e->display() + "\n");

@@ -1,29 +1,32 @@
 #include "import/records.hpp"
 
+#include <stdexcept>
+
+#include "import/validation.hpp"
+
 namespace orlune::import {
 
-ImportRow::ImportRow(std::initializer_list<std::pair<std::string, CellValue>> entries) {
-    keys = std::make_shared<const std::vector<std::string>>();
-    for (const auto& [k, v] : entries) set(k, v);
+bool CellValue::operator==(const CellValue& o) const {
+    if (kind != o.kind) return false;
+    switch (kind) {
+        case Kind::Null: return true;
+        case Kind::Integer: return integer == o.integer;
+        case Kind::Float: return number == o.number;
+        case Kind::Text: return text() == o.text();
+        case Kind::Boolean: return boolean == o.boolean;
+    }
+    return false;
 }
 
 const CellValue* ImportRow::find(std::string_view key) const {
-    for (std::size_t i = 0; i < values.size(); ++i)
-        if ((*keys)[i] == key) return &values[i];
+    for (std::size_t i = 0; i < n_; ++i)
+        if (keys_[i] == key) return &values_[i];
     return nullptr;
 }
 
-void ImportRow::set(const std::string& key, CellValue value) {
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        if ((*keys)[i] == key) {
-            values[i] = std::move(value);
-            return;
-        }
-    }
-    auto grown = std::make_shared<std::vector<std::string>>(keys ? *keys : std::vector<std::string>{});
-    grown->push_back(key);
-    keys = std::move(grown);
-    values.push_back(std::move(value));
+ImportRow DataRows::at(std::size_t k) const {
+    if (k >= size()) throw std::out_of_range("DataRows::at");
+    return (*this)[k];
 }
 
 std::string_view to_text(RowStatus s) {
@@ -45,6 +48,20 @@ std::string_view to_text(CellErrorType t) {
     return "";
 }
 
+CellError FileImportResult::error_text(const Finding& f) const {
+    const std::string& header = headers[f.column];
+    const CellValue& v = data[f.data_row].value(rule_slots[f.column]);
+    return {f.row_index, header, f.type, finding_message(rules[f.column], f.type, header),
+            f.type == CellErrorType::Missing ? std::string() : value_text(v)};
+}
+
+std::vector<CellError> FileImportResult::errors_of(std::uint64_t row_index) const {
+    std::vector<CellError> out;
+    for (const Finding& f : validation.findings)
+        if (f.row_index == row_index) out.push_back(error_text(f));
+    return out;
+}
+
 std::string ImportError::display() const {
     switch (kind) {
         case Kind::FileRead: return "文件读取失败: " + detail;
@@ -55,70 +72,6 @@ std::string ImportError::display() const {
         case Kind::NoDataRows: return "文件 " + detail + " 没有数据行";
     }
     return detail;
-}
-
-Json to_json(const CellValue& v) {
-    switch (v.kind) {
-        case CellValue::Kind::Null: return nullptr;
-        case CellValue::Kind::Integer: return v.integer;
-        case CellValue::Kind::Float: return v.number;
-        case CellValue::Kind::Text: return v.text;
-        case CellValue::Kind::Boolean: return v.boolean;
-    }
-    return nullptr;
-}
-
-Json to_json(const ImportRow& row) {
-    Json o = Json::object();
-    for (std::size_t i = 0; i < row.size(); ++i) o[row.key(i)] = to_json(row.values[i]);
-    return o;
-}
-
-Json to_json(const CellError& e) {
-    Json o = Json::object();
-    o["row"] = e.row;
-    o["column"] = e.column;
-    o["error_type"] = to_text(e.error_type);
-    o["message"] = e.message;
-    o["value"] = e.value;
-    return o;
-}
-
-Json to_json(const RowValidation& v) {
-    Json o = Json::object();
-    o["row_index"] = v.row_index;
-    o["status"] = to_text(v.status);
-    Json errors = Json::array();
-    for (const auto& e : v.errors) errors.push_back(to_json(e));
-    o["errors"] = std::move(errors);
-    return o;
-}
-
-Json to_json(const ValidationSummary& s) {
-    Json o = Json::object();
-    o["header_valid"] = s.header_valid;
-    o["header_errors"] = s.header_errors;
-    o["expected_headers"] = s.expected_headers;
-    o["actual_headers"] = s.actual_headers;
-    Json rows = Json::array();
-    for (const auto& r : s.row_validations) rows.push_back(to_json(r));
-    o["row_validations"] = std::move(rows);
-    o["total_rows"] = s.total_rows;
-    o["valid_rows"] = s.valid_rows;
-    o["invalid_rows"] = s.invalid_rows;
-    o["skipped_rows"] = s.skipped_rows;
-    return o;
-}
-
-Json to_json(const FileImportResult& r) {
-    Json o = Json::object();
-    o["name"] = r.name;
-    Json data = Json::array();
-    for (const auto& row : r.data) data.push_back(to_json(row));
-    o["data"] = std::move(data);
-    o["headers"] = r.headers;
-    o["validation"] = to_json(r.validation);
-    return o;
 }
 
 }  // namespace orlune::import

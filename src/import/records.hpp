@@ -1,16 +1,15 @@
 #pragma once
 // The records of one file import: the data rows keyed by header text, the validation of the
 // header row and of every data row, and the reasons a file cannot be read at all.
+//
+// A file's rows are held compactly: one flat list of 16-byte values (texts are views into the
+// file's own storage, never copies), one status byte per row read, and findings that name a
+// row, a column and a kind; the texts of the findings are made only when the reply is written.
 #include <cstdint>
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <variant>
 #include <vector>
-
-#include "app/json.hpp"
 
 namespace orlune::import {
 
@@ -19,51 +18,59 @@ struct CellValue {
     enum class Kind : std::uint8_t { Null, Integer, Float, Text, Boolean };
     Kind kind = Kind::Null;
     bool boolean = false;
+    std::uint32_t size = 0;  // Text: its length
     union {
         std::int64_t integer = 0;
         double number;
+        const char* chars;  // Text: its bytes, owned by the file's storage (or static)
     };
-    std::string text;
 
     static CellValue null() { return {}; }
     static CellValue of_integer(std::int64_t v) { CellValue c; c.kind = Kind::Integer; c.integer = v; return c; }
     static CellValue of_float(double v) { CellValue c; c.kind = Kind::Float; c.number = v; return c; }
-    static CellValue of_text(std::string v) { CellValue c; c.kind = Kind::Text; c.text = std::move(v); return c; }
+    // `v` must outlive the value.
+    static CellValue of_text(std::string_view v) {
+        CellValue c;
+        c.kind = Kind::Text;
+        c.chars = v.data();
+        c.size = static_cast<std::uint32_t>(v.size());
+        return c;
+    }
     static CellValue of_bool(bool v) { CellValue c; c.kind = Kind::Boolean; c.boolean = v; return c; }
 
     bool is_null() const { return kind == Kind::Null; }
     bool is_number() const { return kind == Kind::Integer || kind == Kind::Float; }
     double as_double() const { return kind == Kind::Integer ? static_cast<double>(integer) : number; }
-    bool operator==(const CellValue& o) const {
-        if (kind != o.kind) return false;
-        switch (kind) {
-            case Kind::Null: return true;
-            case Kind::Integer: return integer == o.integer;
-            case Kind::Float: return number == o.number;
-            case Kind::Text: return text == o.text;
-            case Kind::Boolean: return boolean == o.boolean;
-        }
-        return false;
-    }
+    std::string_view text() const { return kind == Kind::Text ? std::string_view(chars, size) : std::string_view(); }
+    bool operator==(const CellValue& o) const;
 };
 
-// One data row: one value per distinct header text of the file. The key list is shared by all
-// rows of a file.
-struct ImportRow {
-    using Keys = std::shared_ptr<const std::vector<std::string>>;
-    Keys keys;
-    std::vector<CellValue> values;  // values[i] belongs to (*keys)[i]
-
-    ImportRow() = default;
-    ImportRow(Keys k, std::vector<CellValue> v) : keys(std::move(k)), values(std::move(v)) {}
-    // A row with its own keys, in the given order (a repeated key keeps its later value).
-    ImportRow(std::initializer_list<std::pair<std::string, CellValue>> entries);
-
-    std::size_t size() const { return values.size(); }
-    const std::string& key(std::size_t i) const { return (*keys)[i]; }
+// One data row: a view of one value per distinct header text of the file.
+class ImportRow {
+public:
+    ImportRow(const std::string* keys, const CellValue* values, std::size_t n) : keys_(keys), values_(values), n_(n) {}
+    std::size_t size() const { return n_; }
+    const std::string& key(std::size_t i) const { return keys_[i]; }
+    const CellValue& value(std::size_t i) const { return values_[i]; }
+    // The value under `key`, or null when the row has no such key.
     const CellValue* find(std::string_view key) const;
-    // Sets the value under `key`, replacing an earlier value of the same key.
-    void set(const std::string& key, CellValue value);
+
+private:
+    const std::string* keys_;
+    const CellValue* values_;
+    std::size_t n_;
+};
+
+// The kept rows of a file: keys (the distinct header texts in order of first appearance) and
+// one value per key and row.
+struct DataRows {
+    std::vector<std::string> keys;
+    std::vector<CellValue> values;  // row k: values[k * keys.size() ...]
+
+    std::size_t size() const { return keys.empty() ? 0 : values.size() / keys.size(); }
+    bool empty() const { return size() == 0; }
+    ImportRow operator[](std::size_t k) const { return {keys.data(), values.data() + k * keys.size(), keys.size()}; }
+    ImportRow at(std::size_t k) const;
 };
 
 enum class RowStatus : std::uint8_t { Header, Valid, Invalid, Skipped };
@@ -72,6 +79,7 @@ enum class CellErrorType : std::uint8_t { Missing, InvalidType, InvalidValue };
 std::string_view to_text(RowStatus s);
 std::string_view to_text(CellErrorType t);
 
+// One finding about one cell, as the page receives it.
 struct CellError {
     std::uint64_t row = 0;
     std::string column;
@@ -81,19 +89,24 @@ struct CellError {
     bool operator==(const CellError&) const = default;
 };
 
-struct RowValidation {
-    std::uint64_t row_index = 0;
-    RowStatus status = RowStatus::Header;
-    std::vector<CellError> errors;
-    bool operator==(const RowValidation&) const = default;
+// The rule each of the first five columns gets, chosen once per file from its header text.
+enum class Rule : std::uint8_t { AnyValue, NonNegativeNumber, PositiveInteger, NonNegativeInteger, NonBlankText };
+
+// A finding as stored: which row, which of the first five columns, what kind. Its message and
+// value text follow from these and the row's value.
+struct Finding {
+    std::uint32_t row_index = 0;  // 1-based among the rows read
+    std::uint32_t data_row = 0;   // its row in DataRows
+    std::uint8_t column = 0;      // header position
+    CellErrorType type = CellErrorType::Missing;
 };
 
 struct ValidationSummary {
     bool header_valid = false;
     std::vector<std::string> header_errors;
-    std::vector<std::string> expected_headers;
-    std::vector<std::string> actual_headers;
-    std::vector<RowValidation> row_validations;
+    // expected_headers are always EXPECTED_HEADERS and actual_headers the file's headers.
+    std::vector<RowStatus> statuses;  // per row read, the header row first; row_index = position + 1
+    std::vector<Finding> findings;    // in row order, then column order
     std::uint64_t total_rows = 0;
     std::uint64_t valid_rows = 0;
     std::uint64_t invalid_rows = 0;
@@ -102,9 +115,18 @@ struct ValidationSummary {
 
 struct FileImportResult {
     std::string name;
-    std::vector<ImportRow> data;
+    DataRows data;
     std::vector<std::string> headers;
     ValidationSummary validation;
+    std::vector<Rule> rules;                // of the first min(5, headers) columns
+    std::vector<std::size_t> rule_slots;    // the key of each of those columns
+    std::shared_ptr<const void> storage;    // owns the bytes that the text values view
+    std::uint64_t reply_estimate = 0;       // about what the result takes written as JSON
+
+    // The findings of the row with this index, as texts (for tests and diagnostics).
+    std::vector<CellError> errors_of(std::uint64_t row_index) const;
+    // The text of one finding.
+    CellError error_text(const Finding& f) const;
 };
 
 // Why one file could not be imported.
@@ -116,13 +138,5 @@ struct ImportError {
     // The text the user sees.
     std::string display() const;
 };
-
-// JSON forms, keys in declaration order.
-Json to_json(const CellValue& v);
-Json to_json(const ImportRow& row);
-Json to_json(const CellError& e);
-Json to_json(const RowValidation& v);
-Json to_json(const ValidationSummary& s);
-Json to_json(const FileImportResult& r);
 
 }  // namespace orlune::import

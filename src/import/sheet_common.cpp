@@ -4,15 +4,18 @@
 #include <cctype>
 #include <zip.h>
 
+#include "import/text.hpp"
+#include "import/xml_scan.hpp"
+
 namespace orlune::import::sheet {
 
 void Sheet::put(std::int64_t row, std::int64_t col, Cell cell) {
     if (cell.type == CellType::Empty) return;
     if (row < 0 || row >= kMaxRows || col < 0 || col >= kMaxCols)
-        range_error("cell outside the sheet (row " + std::to_string(row + 1) + ", column " + std::to_string(col + 1) + ")");
-    if (cells.size() >= kMaxCells) range_error("sheet has more than " + std::to_string(kMaxCells) + " cells");
-    if (cells.capacity() == cells.size()) cells.reserve(std::max<std::size_t>(1024, cells.size() * 2));
-    cells.push_back({static_cast<std::int32_t>(row), static_cast<std::int32_t>(col), std::move(cell)});
+        range_error("单元格超出工作表范围(第 " + std::to_string(row + 1) + " 行,第 " + std::to_string(col + 1) + " 列)");
+    if (cells.size() >= room) throw LimitError(too_many_cells_text());
+    if (cells.capacity() == cells.size()) cells.reserve(std::min<std::size_t>(room, std::max<std::size_t>(1024, cells.size() * 2)));
+    cells.push_back({static_cast<std::int32_t>(row), static_cast<std::int32_t>(col), cell});
 }
 
 void Sheet::finish() {
@@ -29,6 +32,20 @@ void Sheet::finish() {
         }
     }
     cells.resize(out);
+}
+
+std::uint64_t Workbook::cells_stored() const {
+    std::uint64_t n = 0;
+    for (const auto& s : sheets) n += s.cells.size();
+    return n;
+}
+
+Sheet& Workbook::begin_sheet(std::string name) {
+    const std::uint64_t used = cells_stored();
+    sheets.emplace_back();
+    sheets.back().name = std::move(name);
+    sheets.back().room = used >= kMaxCells ? 0 : kMaxCells - used;
+    return sheets.back();
 }
 
 bool is_date_format(int id, std::string_view code) {
@@ -81,22 +98,32 @@ Rk decode_rk(std::uint32_t v) {
     return {false, 0, div100 ? d / 100 : d};
 }
 
-void utf8_append(std::string& o, std::uint32_t cp) {
+std::size_t utf8_encode(char* o, std::uint32_t cp) {
     if (cp < 0x80) {
-        o += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        o += static_cast<char>(0xC0 | cp >> 6);
-        o += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        o += static_cast<char>(0xE0 | cp >> 12);
-        o += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        o += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        o += static_cast<char>(0xF0 | cp >> 18);
-        o += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        o += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        o += static_cast<char>(0x80 | (cp & 0x3F));
+        o[0] = static_cast<char>(cp);
+        return 1;
     }
+    if (cp < 0x800) {
+        o[0] = static_cast<char>(0xC0 | cp >> 6);
+        o[1] = static_cast<char>(0x80 | (cp & 0x3F));
+        return 2;
+    }
+    if (cp < 0x10000) {
+        o[0] = static_cast<char>(0xE0 | cp >> 12);
+        o[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        o[2] = static_cast<char>(0x80 | (cp & 0x3F));
+        return 3;
+    }
+    o[0] = static_cast<char>(0xF0 | cp >> 18);
+    o[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    o[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    o[3] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 4;
+}
+
+void utf8_append(std::string& o, std::uint32_t cp) {
+    char buf[4];
+    o.append(buf, utf8_encode(buf, cp));
 }
 
 std::string utf16(const std::uint8_t* p, std::size_t n, bool wide) {
@@ -136,10 +163,10 @@ Cell integer_cell(std::int64_t v, bool date) {
     return c;
 }
 
-Cell text_cell(CellType t, std::string s) {
+Cell text_cell(CellType t, std::uint32_t text) {
     Cell c;
     c.type = t;
-    c.s = std::move(s);
+    c.text = text;
     return c;
 }
 
@@ -184,9 +211,8 @@ Zip::Zip(std::string_view bytes) {
         if (!z_) zip_source_free(src);
     }
     if (!z_) {
-        std::string m = zip_error_strerror(&err);
         zip_error_fini(&err);
-        open_error("not a zip archive: " + m);
+        open_error("不是有效的 zip 压缩包");
     }
     zip_error_fini(&err);
 }
@@ -200,25 +226,23 @@ bool Zip::has(const std::string& n) const { return zip_name_locate(z_, n.c_str()
 std::string Zip::read(const std::string& n, SheetError::Stage stage, std::uint64_t limit) const {
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat(z_, n.c_str(), ZIP_FL_NOCASE, &st) != 0) fail(stage, "missing part '" + n + "'");
-    if (!(st.valid & ZIP_STAT_SIZE)) fail(stage, "part '" + n + "' has no size");
-    if (st.size > limit) fail(stage, "part '" + n + "' is larger than " + std::to_string(limit >> 20) + " MiB");
+    if (zip_stat(z_, n.c_str(), ZIP_FL_NOCASE, &st) != 0) fail(stage, "缺少部件 '" + n + "'");
+    if (!(st.valid & ZIP_STAT_SIZE)) fail(stage, "部件 '" + n + "' 没有记录大小");
+    if (st.size > limit) {
+        if (limit == kMaxPartBytes) throw LimitError(part_too_large_text(n));
+        fail(stage, "部件 '" + n + "' 过大");
+    }
     zip_file_t* f = zip_fopen_index(z_, st.index, 0);
-    if (!f) fail(stage, "cannot open part '" + n + "': " + zip_strerror(z_));
+    if (!f) fail(stage, "无法打开部件 '" + n + "'");
     std::string s(st.size, '\0');
     std::uint64_t got = 0;
-    std::string ferr;
     while (got < st.size) {
         const zip_int64_t k = zip_fread(f, s.data() + got, st.size - got);
-        if (k < 0) {
-            ferr = zip_file_strerror(f);
-            break;
-        }
-        if (k == 0) break;
+        if (k <= 0) break;
         got += static_cast<std::uint64_t>(k);
     }
     zip_fclose(f);
-    if (got != st.size) fail(stage, "cannot read part '" + n + "'" + (ferr.empty() ? std::string() : ": " + ferr));
+    if (got != st.size) fail(stage, "部件 '" + n + "' 解压失败(数据损坏)");
     return s;
 }
 
@@ -233,6 +257,38 @@ std::string opc_resolve(const std::string& base_dir, std::string target) {
     }
     while (target.rfind("./", 0) == 0) target.erase(0, 2);
     return p + target;
+}
+
+std::vector<Relationship> relationships(const Zip& z, const std::string& part) {
+    std::vector<Relationship> out;
+    const std::string rels = rels_of(part);
+    if (!z.has(rels)) return out;
+    const std::string buf = z.read(rels, SheetError::Stage::Open);
+    XmlScanner x(buf, rels, SheetError::Stage::Open);
+    for (auto t = x.next(); t != XmlScanner::Token::Eof; t = x.next()) {
+        if (t != XmlScanner::Token::Start || x.name() != "Relationship") continue;
+        Relationship r;
+        append_decoded(r.id, x.attr("Id"));
+        append_decoded(r.type, x.attr("Type"));
+        std::string target;
+        append_decoded(target, x.attr("Target"));
+        r.target = opc_resolve(part == "" ? std::string() : dir_of(part), sanitize_utf8(target));
+        out.push_back(std::move(r));
+        if (out.size() > 100'000) fail(SheetError::Stage::Open, "部件 " + rels + " 中的关系过多");
+    }
+    return out;
+}
+
+const Relationship* find_type(const std::vector<Relationship>& rels, std::string_view suffix) {
+    for (const auto& r : rels)
+        if (std::string_view(r.type).ends_with(suffix)) return &r;
+    return nullptr;
+}
+
+const Relationship* find_id(const std::vector<Relationship>& rels, std::string_view id) {
+    for (const auto& r : rels)
+        if (r.id == id) return &r;
+    return nullptr;
 }
 
 std::string dir_of(const std::string& part) {

@@ -37,12 +37,14 @@ struct Rk {
 Rk decode_rk(std::uint32_t v);
 
 void utf8_append(std::string& out, std::uint32_t cp);
+// Writes the UTF-8 form of `cp` (at most 4 bytes) and returns its length.
+std::size_t utf8_encode(char* out, std::uint32_t cp);
 // UTF-16LE (or one byte per character when !wide) to UTF-8; lone surrogates become U+FFFD.
 std::string utf16(const std::uint8_t* p, std::size_t chars, bool wide = true);
 
 Cell number_cell(double v, bool date);
 Cell integer_cell(std::int64_t v, bool date);
-Cell text_cell(CellType t, std::string s);
+Cell text_cell(CellType t, std::uint32_t text);
 Cell bool_cell(bool b);
 const char* error_name(std::uint8_t code);
 
@@ -69,9 +71,29 @@ private:
 };
 
 std::string opc_resolve(const std::string& base_dir, std::string target);
+
+// The relationships of a package part (none when its relationship part is missing).
+struct Relationship {
+    std::string id, type, target;  // target resolved against the part's folder
+};
+std::vector<Relationship> relationships(const Zip& z, const std::string& part);
+// The first relationship whose type ends with `suffix` ("/officeDocument"), or null.
+const Relationship* find_type(const std::vector<Relationship>& rels, std::string_view suffix);
+const Relationship* find_id(const std::vector<Relationship>& rels, std::string_view id);
 std::string dir_of(const std::string& part);
 std::string rels_of(const std::string& part);
 
 [[noreturn]] void fail(SheetError::Stage stage, const std::string& what);
+
+// Runs the reading of one sheet; when all sheets are read, its faults name the sheet.
+template <class F>
+void reading_sheet(Scope scope, const std::string& name, F&& read) {
+    if (scope == Scope::First) return read();
+    try {
+        read();
+    } catch (const SheetError& e) {
+        throw SheetError(e.stage, "工作表 '" + name + "': " + e.what());
+    }
+}
 
 }  // namespace orlune::import::sheet::detail

@@ -15,111 +15,120 @@ namespace {
 
 ImportError error(ImportError::Kind kind, std::string detail) { return ImportError{kind, std::move(detail)}; }
 
-bool ends_with_csv(std::string_view path) {
-    if (path.size() < 4) return false;
-    std::string tail(path.substr(path.size() - 4));
-    for (char& c : tail)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return tail == ".csv";
+// What one JSON value costs in the reply, for the budget.
+std::uint64_t value_bytes(const CellValue& v) {
+    switch (v.kind) {
+        case CellValue::Kind::Null: return 4;
+        case CellValue::Kind::Integer: return 20;
+        case CellValue::Kind::Float: return 24;
+        case CellValue::Kind::Text: return json_string_size(v.text());
+        case CellValue::Kind::Boolean: return 5;
+    }
+    return 4;
 }
 
-// The distinct header texts in order of first appearance, and for each column its slot.
-struct Keys {
-    std::shared_ptr<const std::vector<std::string>> shared;
-    std::vector<std::string> names;
-    std::vector<std::size_t> slot_of_column;
-    std::vector<std::size_t> winner_column;  // per slot: the last column with that text
-};
-
-Keys distinct_keys(const std::vector<std::string>& headers) {
-    Keys k;
-    std::unordered_map<std::string_view, std::size_t> seen;
-    for (std::size_t c = 0; c < headers.size(); ++c) {
-        auto [it, fresh] = seen.emplace(headers[c], k.names.size());
-        if (fresh) {
-            k.names.push_back(headers[c]);
-            k.winner_column.push_back(c);
-        } else {
-            k.winner_column[it->second] = c;
-        }
-        k.slot_of_column.push_back(it->second);
-    }
-    k.shared = std::make_shared<const std::vector<std::string>>(k.names);
-    return k;
+// The header texts cost their bytes in "headers", "actual_headers", the extra-column hint and
+// as keys of every data row: refused before they are copied when even one row could not be held.
+void check_header_bytes(const std::vector<std::string_view>& headers, FileBudget& budget) {
+    std::uint64_t bytes = 0;
+    for (auto h : headers) bytes += json_string_size(h) + 4;
+    budget.take(headers.size(), 4 * bytes);
 }
 
 // Collects rows and their validation for one file.
 class Builder {
 public:
-    Builder(std::string name, std::vector<std::string> headers) : keys_(distinct_keys(headers)) {
+    Builder(std::string name, std::vector<std::string> headers, std::vector<std::string> notes, FileBudget& budget) : budget_(budget) {
         result_.name = std::move(name);
+        // The distinct header texts in order of first appearance; a later column with the same
+        // text fills the same slot.
+        std::unordered_map<std::string_view, std::size_t> seen;
+        std::vector<std::size_t> last_column;
+        for (std::size_t c = 0; c < headers.size(); ++c) {
+            auto [it, fresh] = seen.emplace(headers[c], result_.data.keys.size());
+            if (fresh) {
+                result_.data.keys.push_back(headers[c]);
+                last_column.push_back(c);
+            } else {
+                last_column[it->second] = c;
+            }
+            slot_of_column_.push_back(it->second);
+        }
+        for (std::size_t c = 0; c < headers.size(); ++c) wins_.push_back(last_column[slot_of_column_[c]] == c);
+        width_ = result_.data.keys.size();
+        for (const auto& k : result_.data.keys) key_bytes_ += json_string_size(k) + 2;
         const HeaderCheck check = validate_headers(headers);
-        rules_ = column_rules(headers);
+        result_.rules = column_rules(headers);
+        for (std::size_t c = 0; c < result_.rules.size(); ++c) result_.rule_slots.push_back(slot_of_column_[c]);
         auto& v = result_.validation;
         v.header_valid = check.header_valid;
-        v.header_errors = check.header_errors;
-        v.expected_headers.assign(EXPECTED_HEADERS.begin(), EXPECTED_HEADERS.end());
-        v.actual_headers = headers;
-        v.row_validations.push_back({1, RowStatus::Header, {}});
+        v.header_errors = std::move(notes);
+        v.header_errors.insert(v.header_errors.end(), check.header_errors.begin(), check.header_errors.end());
+        v.statuses.push_back(RowStatus::Header);
         result_.headers = std::move(headers);
     }
 
-    std::size_t columns() const { return result_.headers.size(); }
-    const Keys& keys() const { return keys_; }
-    std::uint64_t next_index() const { return result_.validation.row_validations.size() + 1; }
+    std::size_t slot(std::size_t column) const { return slot_of_column_[column]; }
+    // Whether the column's value is the row's value of its header text (the last column with it).
+    bool wins(std::size_t column) const { return wins_[column]; }
 
-    // Room for one more kept row within the limit of values.
-    bool room_for_row() const { return (result_.data.size() + 1) * std::max<std::size_t>(keys_.names.size(), 1) <= kMaxRowValues; }
-
-    void skipped() {
-        const std::uint64_t idx = next_index();
-        result_.validation.row_validations.push_back({idx, RowStatus::Skipped, {}});
-        ++result_.validation.skipped_rows;
+    // A new row of nulls, to be filled by slot and ended with end_row().
+    CellValue* begin_row() {
+        auto& values = result_.data.values;
+        values.resize(values.size() + width_);
+        return values.data() + values.size() - width_;
     }
 
-    // `values` holds one value per slot of keys().
-    void kept(std::vector<CellValue> values) {
-        const std::uint64_t idx = next_index();
-        ImportRow row(keys_.shared, std::move(values));
-        std::vector<CellError> errors = validate_row(row, idx, rules_);
+    void end_row(bool content) {
         auto& v = result_.validation;
-        if (errors.empty()) {
-            v.row_validations.push_back({idx, RowStatus::Valid, {}});
-            ++v.valid_rows;
-        } else {
-            v.row_validations.push_back({idx, RowStatus::Invalid, std::move(errors)});
-            ++v.invalid_rows;
+        auto& values = result_.data.values;
+        const std::uint64_t row_index = v.statuses.size() + 1;
+        if (!content) {
+            values.resize(values.size() - width_);
+            v.statuses.push_back(RowStatus::Skipped);
+            ++v.skipped_rows;
+            budget_.take(0, 56);
+            return;
         }
-        result_.data.push_back(std::move(row));
+        const CellValue* row = values.data() + values.size() - width_;
+        const std::uint32_t data_row = static_cast<std::uint32_t>(values.size() / std::max<std::size_t>(width_, 1) - 1);
+        std::uint64_t bytes = 56 + key_bytes_;
+        for (std::size_t s = 0; s < width_; ++s) bytes += value_bytes(row[s]);
+        bool invalid = false;
+        for (std::size_t c = 0; c < result_.rules.size(); ++c) {
+            CellErrorType type;
+            const CellValue& value = row[result_.rule_slots[c]];
+            if (!check_value(result_.rules[c], &value, type)) continue;
+            invalid = true;
+            v.findings.push_back({static_cast<std::uint32_t>(row_index), data_row, static_cast<std::uint8_t>(c), type});
+            bytes += 110 + 2 * json_string_size(result_.headers[c]) + value_bytes(value);
+        }
+        budget_.take(width_, bytes);
+        v.statuses.push_back(invalid ? RowStatus::Invalid : RowStatus::Valid);
+        ++(invalid ? v.invalid_rows : v.valid_rows);
     }
 
-    TableRead finish() {
+    TableRead finish(std::shared_ptr<const void> storage) {
         if (result_.data.empty()) return error(ImportError::Kind::NoDataRows, result_.name);
-        result_.validation.total_rows = result_.validation.row_validations.size();
+        budget_.flush();
+        result_.validation.total_rows = result_.validation.statuses.size();
+        result_.data.values.shrink_to_fit();
+        result_.storage = std::move(storage);
+        result_.reply_estimate = budget_.bytes();
         return std::move(result_);
     }
 
 private:
-    Keys keys_;
-    std::vector<ColumnRule> rules_;
+    FileBudget& budget_;
     FileImportResult result_;
+    std::vector<std::size_t> slot_of_column_;
+    std::vector<bool> wins_;
+    std::size_t width_ = 0;
+    std::uint64_t key_bytes_ = 0;
 };
 
-// Whether a spreadsheet cell makes its row non-empty.
-bool sheet_content(const sheet::Cell& c) {
-    using sheet::CellType;
-    switch (c.type) {
-        case CellType::Integer:
-        case CellType::Float:
-        case CellType::Boolean: return true;
-        case CellType::Text: return !is_blank(c.s);
-        default: return false;
-    }
-}
-
-// A spreadsheet cell as a row value (its text is moved out); `content` tells whether it makes
-// the row non-empty.
-CellValue sheet_value(sheet::Cell& c, bool& content) {
+// A spreadsheet cell as a row value; `content` tells whether it makes the row non-empty.
+CellValue sheet_value(const sheet::Cell& c, const TextPool& texts, bool& content) {
     using sheet::CellType;
     switch (c.type) {
         case CellType::Integer:
@@ -130,8 +139,8 @@ CellValue sheet_value(sheet::Cell& c, bool& content) {
             content = true;
             return std::isfinite(c.f) ? CellValue::of_float(c.f) : CellValue::null();
         case CellType::Text:
-            content = !is_blank(c.s);
-            return CellValue::of_text(std::move(c.s));
+            content = !is_blank(texts[c.text]);
+            return CellValue::of_text(texts[c.text]);
         case CellType::Boolean:
             content = true;
             return CellValue::of_bool(c.b);
@@ -142,20 +151,166 @@ CellValue sheet_value(sheet::Cell& c, bool& content) {
 }
 
 // A header cell's text, or nothing when it gives no real header.
-std::optional<std::string> sheet_header(const sheet::Cell& c) {
+std::optional<std::string> sheet_header(const sheet::Cell& c, const TextPool& texts) {
     using sheet::CellType;
     switch (c.type) {
         case CellType::Integer: return std::to_string(c.i);
         case CellType::Float: return header_number_text(c.f);
         case CellType::Text:
-            if (is_blank(c.s)) return std::nullopt;
-            return c.s;
+            if (is_blank(texts[c.text])) return std::nullopt;
+            return std::string(texts[c.text]);
         case CellType::Boolean: return std::string(c.b ? "true" : "false");
         default: return std::nullopt;
     }
 }
 
+std::string sheet_note(const sheet::Workbook& wb) {
+    return "提示: 此工作簿有 " + std::to_string(wb.sheet_names.size()) + " 个工作表,只读取了第一个工作表 '" + wb.sheet_names.front() +
+           "'; 要导入其他工作表,请将其移到最前面后重新导入";
+}
+
+TableRead sheet_table(sheet::Workbook&& wb, const std::string& name, FileBudget& budget) {
+    if (wb.sheet_names.empty() || wb.sheets.empty()) return error(ImportError::Kind::NoSheet, name);
+    const auto& cells = wb.sheets.front().cells;
+    const TextPool& texts = wb.texts;
+    if (cells.empty()) return error(ImportError::Kind::EmptySheet, name);
+    const std::int64_t first_row = cells.front().row, last_row = cells.back().row;  // cells are row-major
+    std::int64_t first_col = cells.front().col, last_col = cells.front().col;
+    for (const auto& e : cells) {
+        first_col = std::min<std::int64_t>(first_col, e.col);
+        last_col = std::max<std::int64_t>(last_col, e.col);
+    }
+    const std::size_t width = static_cast<std::size_t>(last_col - first_col + 1);
+
+    std::size_t k = 0;
+    std::vector<const sheet::Cell*> header_cells(width, nullptr);
+    for (; k < cells.size() && cells[k].row == first_row; ++k) header_cells[static_cast<std::size_t>(cells[k].col - first_col)] = &cells[k].cell;
+    std::vector<std::string_view> views(width);
+    bool any = false;
+    for (std::size_t c = 0; c < width; ++c) {
+        const sheet::Cell* h = header_cells[c];
+        if (h && h->type == sheet::CellType::Text && !is_blank(texts[h->text])) views[c] = texts[h->text];
+        any = any || (h && sheet_header(*h, texts));
+    }
+    if (!any) return error(ImportError::Kind::NoHeaders, name);
+    check_header_bytes(views, budget);
+    std::vector<std::string> headers(width);
+    for (std::size_t c = 0; c < width; ++c) {
+        std::optional<std::string> h = header_cells[c] ? sheet_header(*header_cells[c], texts) : std::nullopt;
+        headers[c] = h ? std::move(*h) : "列 " + std::to_string(c + 1);
+    }
+
+    std::vector<std::string> notes;
+    if (wb.sheet_names.size() > 1) notes.push_back(sheet_note(wb));
+    Builder b(name, std::move(headers), std::move(notes), budget);
+    for (std::int64_t row = first_row + 1; row <= last_row; ++row) {
+        CellValue* values = b.begin_row();
+        bool content = false;
+        for (; k < cells.size() && cells[k].row == row; ++k) {
+            const std::size_t c = static_cast<std::size_t>(cells[k].col - first_col);
+            bool has = false;
+            const CellValue v = sheet_value(cells[k].cell, texts, has);
+            if (b.wins(c)) values[b.slot(c)] = v;
+            content = content || has;
+        }
+        b.end_row(content);
+    }
+    auto storage = std::make_shared<TextPool>(std::move(wb.texts));
+    wb = sheet::Workbook{};  // the cells are no longer needed
+    return b.finish(std::move(storage));
+}
+
+struct CsvStorage {
+    std::string text;
+    TextPool pool;
+};
+
+TableRead csv_table(std::string text, const std::string& name, FileBudget& budget) {
+    auto storage = std::make_shared<CsvStorage>();
+    storage->text = std::move(text);
+    CsvReader reader(storage->text, storage->pool);
+    std::vector<std::string_view> fields;
+    bool have_header = false;
+    try {
+        have_header = reader.next(fields);
+    } catch (const CsvError& e) {
+        return error(ImportError::Kind::ExcelParse, "读取CSV表头失败: " + csv_error_text(e));
+    }
+    std::vector<std::string_view> views;
+    std::vector<std::size_t> field_of_header;
+    if (have_header) {
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (fields[i].empty()) continue;
+            views.push_back(fields[i]);
+            field_of_header.push_back(i);
+        }
+    }
+    if (views.empty()) return error(ImportError::Kind::NoHeaders, name);
+    check_header_bytes(views, budget);
+
+    Builder b(name, std::vector<std::string>(views.begin(), views.end()), {}, budget);
+    // Fields in header order; of two equal header texts the later field is the row's value.
+    std::vector<std::size_t> slots, used;
+    for (std::size_t h = 0; h < field_of_header.size(); ++h) {
+        slots.push_back(b.slot(h));
+        used.push_back(b.wins(h));
+    }
+    for (;;) {
+        try {
+            if (!reader.next(fields)) break;
+        } catch (const CsvError& e) {
+            return error(ImportError::Kind::ExcelParse, "读取CSV数据行失败: " + csv_error_text(e));
+        }
+        CellValue* values = b.begin_row();
+        bool content = false;
+        for (std::size_t h = 0; h < field_of_header.size(); ++h) {
+            const std::string_view f = fields[field_of_header[h]];
+            CellValue scratch;
+            CellValue& v = used[h] ? values[slots[h]] : scratch;
+            if (f.empty()) {
+                v = CellValue::null();
+            } else if (auto x = parse_csv_number(f)) {
+                content = true;
+                // A number that is not finite ("NaN", "inf", "1e400") is no observation.
+                v = std::isfinite(*x) ? CellValue::of_float(*x) : CellValue::null();
+            } else {
+                content = content || !is_blank(f);
+                v = CellValue::of_text(f);
+            }
+        }
+        b.end_row(content);
+    }
+    return b.finish(std::move(storage));
+}
+
+// Runs one reading, turning a passed limit into the file's failure.
+template <class F>
+TableRead guarded(F&& read, const char* prefix, FileBudget& budget) {
+    try {
+        TableRead r = read();
+        if (std::holds_alternative<ImportError>(r)) budget.release();
+        return r;
+    } catch (const LimitError& e) {
+        budget.release();
+        return error(ImportError::Kind::ExcelParse, prefix + std::string(e.what()));
+    }
+}
+
 }  // namespace
+
+std::string csv_error_text(const CsvError& e) {
+    if (e.kind != CsvError::Kind::NotUtf8) return e.what();
+    return std::string(e.what()) + "：文件不是 UTF-8 编码" + (e.gbk ? "(看起来是 GBK 编码，许多中文版电子表格程序默认这样保存)" : "") +
+           "。请在 Excel 中选择“另存为”，保存类型选“CSV UTF-8(逗号分隔)(*.csv)”；或在 WPS、记事本等程序中另存为 UTF-8 编码的 CSV，然后重新导入";
+}
+
+bool is_csv_path(std::string_view path) {
+    if (path.size() < 4) return false;
+    std::string tail(path.substr(path.size() - 4));
+    for (char& c : tail)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return tail == ".csv";
+}
 
 std::string file_name_of(std::string_view path) {
     for (;;) {
@@ -169,133 +324,35 @@ std::string file_name_of(std::string_view path) {
     return std::string(last);
 }
 
-TableRead table_from_sheet(sheet::Sheet&& sh, const std::string& name) {
-    auto& cells = sh.cells;
-    if (cells.empty()) return error(ImportError::Kind::EmptySheet, name);
-    const std::int64_t first_row = cells.front().row, last_row = cells.back().row;  // cells are row-major
-    std::int64_t first_col = cells.front().col, last_col = cells.front().col;
-    for (const auto& e : cells) {
-        first_col = std::min<std::int64_t>(first_col, e.col);
-        last_col = std::max<std::int64_t>(last_col, e.col);
-    }
-    const std::size_t width = static_cast<std::size_t>(last_col - first_col + 1);
-
-    std::size_t k = 0;
-    std::vector<std::string> headers(width);
-    std::vector<bool> real(width, false);
-    for (; k < cells.size() && cells[k].row == first_row; ++k) {
-        const std::size_t c = static_cast<std::size_t>(cells[k].col - first_col);
-        if (auto h = sheet_header(cells[k].cell)) {
-            headers[c] = std::move(*h);
-            real[c] = true;
-        }
-    }
-    if (std::find(real.begin(), real.end(), true) == real.end()) return error(ImportError::Kind::NoHeaders, name);
-    for (std::size_t c = 0; c < width; ++c)
-        if (!real[c]) headers[c] = "列 " + std::to_string(c + 1);
-
-    Builder b(name, std::move(headers));
-    const Keys& keys = b.keys();
-    std::vector<sheet::Cell*> line(width, nullptr);
-    for (std::int64_t row = first_row + 1; row <= last_row; ++row) {
-        std::fill(line.begin(), line.end(), nullptr);
-        bool content = false;
-        for (; k < cells.size() && cells[k].row == row; ++k) {
-            sheet::Cell& cell = cells[k].cell;
-            line[static_cast<std::size_t>(cells[k].col - first_col)] = &cell;
-            content = content || sheet_content(cell);
-        }
-        if (!content) {
-            b.skipped();
-            continue;
-        }
-        if (!b.room_for_row())
-            return error(ImportError::Kind::ExcelParse,
-                         "读取工作表失败: the table has more than " + std::to_string(kMaxRowValues) + " cells");
-        std::vector<CellValue> values(keys.names.size());
-        for (std::size_t s = 0; s < values.size(); ++s) {
-            sheet::Cell* cell = line[keys.winner_column[s]];
-            bool has = false;
-            if (cell) values[s] = sheet_value(*cell, has);
-        }
-        b.kept(std::move(values));
-    }
-    return b.finish();
+TableRead table_from_workbook(sheet::Workbook&& wb, const std::string& name, RequestBudget* request) {
+    FileBudget budget(request);
+    return guarded([&] { return sheet_table(std::move(wb), name, budget); }, "读取工作表失败: ", budget);
 }
 
-TableRead table_from_csv(std::string_view text, const std::string& name) {
-    CsvReader reader(text);
-    std::vector<std::string> fields;
-    bool have_header = false;
-    try {
-        have_header = reader.next(fields);
-    } catch (const CsvError& e) {
-        return error(ImportError::Kind::ExcelParse, std::string("读取CSV表头失败: ") + e.what());
-    }
-    std::vector<std::string> headers;
-    std::vector<std::size_t> field_of_header;
-    if (have_header) {
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            if (fields[i].empty()) continue;
-            headers.push_back(fields[i]);
-            field_of_header.push_back(i);
-        }
-    }
-    if (headers.empty()) return error(ImportError::Kind::NoHeaders, name);
-
-    Builder b(name, std::move(headers));
-    const Keys& keys = b.keys();
-    for (;;) {
-        try {
-            if (!reader.next(fields)) break;
-        } catch (const CsvError& e) {
-            return error(ImportError::Kind::ExcelParse, std::string("读取CSV数据行失败: ") + e.what());
-        }
-        bool content = false;
-        std::vector<CellValue> values(keys.names.size());
-        for (std::size_t h = 0; h < field_of_header.size(); ++h) {
-            const std::string& f = fields[field_of_header[h]];
-            CellValue v;
-            if (f.empty()) {
-                // null
-            } else if (auto x = parse_csv_number(f)) {
-                content = true;
-                // A number that is not finite ("NaN", "inf", "1e400") is no observation.
-                if (std::isfinite(*x)) v = CellValue::of_float(*x);
-            } else {
-                content = content || !is_blank(f);
-                v = CellValue::of_text(f);
-            }
-            values[keys.slot_of_column[h]] = std::move(v);
-        }
-        if (!content) {
-            b.skipped();
-            continue;
-        }
-        if (!b.room_for_row())
-            return error(ImportError::Kind::ExcelParse,
-                         "读取CSV数据行失败: the table has more than " + std::to_string(kMaxRowValues) + " cells");
-        b.kept(std::move(values));
-    }
-    return b.finish();
+TableRead table_from_csv(std::string text, const std::string& name, RequestBudget* request) {
+    FileBudget budget(request);
+    return guarded([&] { return csv_table(std::move(text), name, budget); }, "读取CSV数据行失败: ", budget);
 }
 
-TableRead read_one_table_file(const std::string& path) {
+TableRead read_one_table_file(const std::string& path, RequestBudget* request) {
     const std::string name = file_name_of(path);
-    if (ends_with_csv(path)) {
-        std::string text, why;
-        if (!read_file(path, text, why, sheet::kMaxFileBytes)) return error(ImportError::Kind::FileRead, why);
-        return table_from_csv(text, name);
+    std::string bytes, why;
+    if (is_csv_path(path)) {
+        if (!read_file(path, bytes, why, kMaxFileBytes)) return error(ImportError::Kind::FileRead, why);
+        return table_from_csv(std::move(bytes), name, request);
     }
-    sheet::Sheet sh;
+    if (!read_file(path, bytes, why, kMaxFileBytes)) return error(ImportError::Kind::ExcelParse, "无法打开文件: " + why);
+    sheet::Workbook wb;
     try {
-        sh = sheet::open_workbook(path);
+        wb = sheet::open_workbook(path, bytes, sheet::Scope::First);
     } catch (const sheet::SheetError& e) {
         const char* prefix = e.stage == sheet::SheetError::Stage::Open ? "无法打开文件: " : "读取工作表失败: ";
-        return error(ImportError::Kind::ExcelParse, prefix + std::string(e.what()));
+        return error(ImportError::Kind::ExcelParse, prefix + sheet::with_remedy(e.what()));
+    } catch (const LimitError& e) {
+        return error(ImportError::Kind::ExcelParse, "读取工作表失败: " + std::string(e.what()));
     }
-    if (sh.sheet_count == 0) return error(ImportError::Kind::NoSheet, name);
-    return table_from_sheet(std::move(sh), name);
+    std::string().swap(bytes);
+    return table_from_workbook(std::move(wb), name, request);
 }
 
 }  // namespace orlune::import

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <variant>
 
+#include "import/limits.hpp"
 #include "import/records.hpp"
 #include "import/sheet.hpp"
 
@@ -13,18 +14,23 @@ namespace orlune::import {
 
 using TableRead = std::variant<FileImportResult, ImportError>;
 
-// Most cells a file may bring into its rows (kept rows x columns); larger tables fail to read
-// instead of exhausting memory.
-inline constexpr std::uint64_t kMaxRowValues = 4'000'000;
-
 // The last component of the path, or "unknown" when there is none or it is not valid UTF-8.
 std::string file_name_of(std::string_view path);
 
-// Reads one file: CSV when the lower-cased path ends with ".csv", else a workbook.
-TableRead read_one_table_file(const std::string& path);
+// True when the lower-cased path ends with ".csv".
+bool is_csv_path(std::string_view path);
 
-// The two halves, for callers that already hold the content.
-TableRead table_from_csv(std::string_view text, const std::string& name);
-TableRead table_from_sheet(sheet::Sheet&& sh, const std::string& name);  // moves texts out of `sh`
+// Reads one file: CSV when the lower-cased path ends with ".csv", else a workbook. What it brings
+// into the reply is drawn from `request` (when given) as well as from the file's own limits.
+TableRead read_one_table_file(const std::string& path, RequestBudget* request = nullptr);
+
+// The two halves, for callers that already hold the content (the result keeps `text` or the
+// workbook's texts as its storage).
+TableRead table_from_csv(std::string text, const std::string& name, RequestBudget* request = nullptr);
+TableRead table_from_workbook(sheet::Workbook&& wb, const std::string& name, RequestBudget* request = nullptr);
+
+// The reader detail of a CSV fault, in Chinese with what to do (the GBK case says how to save
+// the file as UTF-8).
+std::string csv_error_text(const struct CsvError& e);
 
 }  // namespace orlune::import

@@ -1,14 +1,16 @@
 #include "import/text.hpp"
 
 #include <charconv>
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
+#include <locale.h>
 
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/locid.h>
 #include <unicode/utf8.h>
 
-#include "app/json.hpp"
 
 namespace orlune::import {
 namespace {
@@ -119,7 +121,20 @@ std::string sanitize_utf8(std::string_view s) {
     return out;
 }
 
-std::string json_number_text(double x) { return Json(x).dump(); }
+double read_out_of_range(std::string_view literal) {
+    static locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    const std::string text(literal);
+    return strtod_l(text.c_str(), nullptr, c_locale);
+}
+
+std::size_t json_string_size(std::string_view s) {
+    std::size_t n = s.size() + 2;
+    for (unsigned char c : s) {
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        n += (c == '"' || c == '\\' || c == '\b' || c == '\f' || c == '\n' || c == '\r' || c == '\t') ? 1 : 5;
+    }
+    return n;
+}
 
 std::string header_number_text(double x) {
     if (std::isnan(x)) return "NaN";

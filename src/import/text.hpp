@@ -19,10 +19,15 @@ bool valid_utf8(std::string_view s, std::size_t* bad = nullptr);
 // `s` with every ill-formed UTF-8 sequence replaced by U+FFFD.
 std::string sanitize_utf8(std::string_view s);
 
-// A floating-point value as JSON writes it: shortest round-trip form, ".0" when whole.
-std::string json_number_text(double x);
+// A decimal number literal beyond the range of double, read as strtod does in the C locale
+// (overflow to infinity, underflow to zero).
+double read_out_of_range(std::string_view literal);
+
 // A floating-point value as a header text: shortest round-trip form, no exponent, no fraction when
 // whole ("2", "0.5", "1000000000000000000000").
 std::string header_number_text(double x);
+
+// The size of `s` written as a JSON string (quotes and escapes included).
+std::size_t json_string_size(std::string_view s);
 
 }  // namespace orlune::import

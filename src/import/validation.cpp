@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "import/number_text.hpp"
 #include "import/text.hpp"
 
 namespace orlune::import {
@@ -35,31 +36,20 @@ HeaderCheck validate_headers(const std::vector<std::string>& headers) {
     return out;
 }
 
-std::vector<ColumnRule> column_rules(const std::vector<std::string>& headers) {
-    std::vector<ColumnRule> rules;
+std::vector<Rule> column_rules(const std::vector<std::string>& headers) {
+    std::vector<Rule> rules;
     const std::size_t n = std::min(headers.size(), EXPECTED_HEADERS.size());
     for (std::size_t i = 0; i < n; ++i) {
         // The rule follows the header lower-cased but not trimmed.
         const std::string key = lower_unicode(headers[i]);
-        ColumnRule r{headers[i], ColumnRule::Kind::AnyValue};
-        if (key == "amt" || key == "jmax") r.kind = ColumnRule::Kind::NonNegativeNumber;
-        else if (key == "donor") r.kind = ColumnRule::Kind::PositiveInteger;
-        else if (key == "replicate") r.kind = ColumnRule::Kind::NonNegativeInteger;
-        else if (key == "treatment") r.kind = ColumnRule::Kind::NonBlankText;
-        rules.push_back(std::move(r));
+        Rule r = Rule::AnyValue;
+        if (key == "amt" || key == "jmax") r = Rule::NonNegativeNumber;
+        else if (key == "donor") r = Rule::PositiveInteger;
+        else if (key == "replicate") r = Rule::NonNegativeInteger;
+        else if (key == "treatment") r = Rule::NonBlankText;
+        rules.push_back(r);
     }
     return rules;
-}
-
-std::string value_text(const CellValue& v) {
-    switch (v.kind) {
-        case CellValue::Kind::Null: return "";
-        case CellValue::Kind::Integer: return std::to_string(v.integer);
-        case CellValue::Kind::Float: return json_number_text(v.number);
-        case CellValue::Kind::Text: return v.text;
-        case CellValue::Kind::Boolean: return v.boolean ? "true" : "false";
-    }
-    return "";
 }
 
 namespace {
@@ -68,43 +58,70 @@ bool is_whole(double x) { return x - std::trunc(x) == 0; }
 
 }  // namespace
 
-std::vector<CellError> validate_row(const ImportRow& row, std::uint64_t row_index, const std::vector<ColumnRule>& rules) {
-    std::vector<CellError> errors;
-    for (const ColumnRule& rule : rules) {
-        const CellValue* v = row.find(rule.header);
-        if (!v || v->is_null()) {
-            errors.push_back({row_index, rule.header, CellErrorType::Missing, "缺失值", ""});
-            continue;
-        }
-        auto add = [&](CellErrorType type, std::string message) {
-            errors.push_back({row_index, rule.header, type, std::move(message), value_text(*v)});
-        };
-        switch (rule.kind) {
-            case ColumnRule::Kind::AnyValue:
-                break;
-            case ColumnRule::Kind::NonNegativeNumber:
-                if (!v->is_number()) add(CellErrorType::InvalidType, rule.header + "必须是数字");
-                else if (v->as_double() < 0) add(CellErrorType::InvalidValue, rule.header + "必须是非负数");
-                break;
-            case ColumnRule::Kind::PositiveInteger:
-                if (!v->is_number()) add(CellErrorType::InvalidType, "donor必须是数字");
-                else if (!(v->as_double() > 0 && is_whole(v->as_double()))) add(CellErrorType::InvalidValue, "donor必须是正整数");
-                break;
-            case ColumnRule::Kind::NonNegativeInteger:
-                if (!v->is_number()) add(CellErrorType::InvalidType, "replicate必须是数字");
-                else if (!(v->as_double() >= 0 && is_whole(v->as_double()))) add(CellErrorType::InvalidValue, "replicate必须是非负整数");
-                break;
-            case ColumnRule::Kind::NonBlankText:
-                if (v->kind != CellValue::Kind::Text) add(CellErrorType::InvalidType, "treatment必须是文本");
-                else if (is_blank(v->text)) add(CellErrorType::InvalidValue, "treatment不能为空");
-                break;
-        }
+bool check_value(Rule rule, const CellValue* v, CellErrorType& type) {
+    if (!v || v->is_null()) {
+        type = CellErrorType::Missing;
+        return true;
     }
-    return errors;
+    type = CellErrorType::InvalidType;
+    switch (rule) {
+        case Rule::AnyValue:
+            return false;
+        case Rule::NonNegativeNumber:
+            if (!v->is_number()) return true;
+            type = CellErrorType::InvalidValue;
+            return v->as_double() < 0;
+        case Rule::PositiveInteger:
+            if (!v->is_number()) return true;
+            type = CellErrorType::InvalidValue;
+            return !(v->as_double() > 0 && is_whole(v->as_double()));
+        case Rule::NonNegativeInteger:
+            if (!v->is_number()) return true;
+            type = CellErrorType::InvalidValue;
+            return !(v->as_double() >= 0 && is_whole(v->as_double()));
+        case Rule::NonBlankText:
+            if (v->kind != CellValue::Kind::Text) return true;
+            type = CellErrorType::InvalidValue;
+            return is_blank(v->text());
+    }
+    return false;
+}
+
+std::string finding_message(Rule rule, CellErrorType type, std::string_view header) {
+    if (type == CellErrorType::Missing) return "缺失值";
+    const bool kind = type == CellErrorType::InvalidType;
+    switch (rule) {
+        case Rule::NonNegativeNumber: return std::string(header) + (kind ? "必须是数字" : "必须是非负数");
+        case Rule::PositiveInteger: return kind ? "donor必须是数字" : "donor必须是正整数";
+        case Rule::NonNegativeInteger: return kind ? "replicate必须是数字" : "replicate必须是非负整数";
+        case Rule::NonBlankText: return kind ? "treatment必须是文本" : "treatment不能为空";
+        case Rule::AnyValue: break;
+    }
+    return {};
+}
+
+std::string value_text(const CellValue& v) {
+    switch (v.kind) {
+        case CellValue::Kind::Null: return "";
+        case CellValue::Kind::Integer: return std::to_string(v.integer);
+        case CellValue::Kind::Float: return float_text(v.number);
+        case CellValue::Kind::Text: return std::string(v.text());
+        case CellValue::Kind::Boolean: return v.boolean ? "true" : "false";
+    }
+    return "";
 }
 
 std::vector<CellError> validate_row(const ImportRow& row, std::uint64_t row_index, const std::vector<std::string>& headers) {
-    return validate_row(row, row_index, column_rules(headers));
+    std::vector<CellError> errors;
+    const std::vector<Rule> rules = column_rules(headers);
+    for (std::size_t c = 0; c < rules.size(); ++c) {
+        const CellValue* v = row.find(headers[c]);
+        CellErrorType type;
+        if (!check_value(rules[c], v, type)) continue;
+        errors.push_back({row_index, headers[c], type, finding_message(rules[c], type, headers[c]),
+                          type == CellErrorType::Missing ? std::string() : value_text(*v)});
+    }
+    return errors;
 }
 
 }  // namespace orlune::import

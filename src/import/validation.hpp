@@ -20,19 +20,20 @@ struct HeaderCheck {
 
 HeaderCheck validate_headers(const std::vector<std::string>& headers);
 
-// The rule each of the first five columns gets, chosen once per file from its header text.
-struct ColumnRule {
-    enum class Kind : std::uint8_t { AnyValue, NonNegativeNumber, PositiveInteger, NonNegativeInteger, NonBlankText };
-    std::string header;
-    Kind kind = Kind::AnyValue;
-};
-std::vector<ColumnRule> column_rules(const std::vector<std::string>& headers);
+// The rule of each of the first min(5, n) columns, by the header lower-cased (not trimmed).
+std::vector<Rule> column_rules(const std::vector<std::string>& headers);
 
-std::vector<CellError> validate_row(const ImportRow& row, std::uint64_t row_index, const std::vector<ColumnRule>& rules);
+// The kind of finding for one value under one rule, or nothing (false) when it passes.
+bool check_value(Rule rule, const CellValue* v, CellErrorType& type);
+
+// The message of a finding; `header` is the column's header text as in the file.
+std::string finding_message(Rule rule, CellErrorType type, std::string_view header);
+
 std::vector<CellError> validate_row(const ImportRow& row, std::uint64_t row_index, const std::vector<std::string>& headers);
 
 // The value of a cell as a finding shows it: text unchanged, integers as digits, floating-point
-// numbers as JSON writes them ("0.0", "-1.5"), booleans as "true"/"false"; empty for null.
+// numbers in their shortest form that reads back ("0.0", "-1.5", "1e-7"), booleans as
+// "true"/"false"; empty for null.
 std::string value_text(const CellValue& v);
 
 }  // namespace orlune::import

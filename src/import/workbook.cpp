@@ -1,17 +1,16 @@
 // Choosing the workbook format of a file and opening it.
-#include "import/file_bytes.hpp"
 #include "import/sheet.hpp"
 
 namespace orlune::import::sheet {
 
-Sheet read_format(Format f, std::string_view bytes) {
+Workbook read_format(Format f, std::string_view bytes, Scope scope) {
     switch (f) {
-        case Format::Xls: return read_xls(bytes);
-        case Format::Xlsx: return read_xlsx(bytes);
-        case Format::Xlsb: return read_xlsb(bytes);
-        case Format::Ods: return read_ods(bytes);
+        case Format::Xls: return read_xls(bytes, scope);
+        case Format::Xlsx: return read_xlsx(bytes, scope);
+        case Format::Xlsb: return read_xlsb(bytes, scope);
+        case Format::Ods: return read_ods(bytes, scope);
     }
-    open_error("unknown format");
+    open_error(unknown_format_text());
 }
 
 bool format_by_extension(std::string_view path, Format& out) {
@@ -28,19 +27,26 @@ bool format_by_extension(std::string_view path, Format& out) {
     return true;
 }
 
-Sheet open_workbook(const std::string& path) {
-    std::string bytes, error;
-    if (!read_file(path, bytes, error, kMaxFileBytes)) open_error(error);
+std::string unknown_format_text() {
+    return "无法识别文件格式: 文件不是 CSV、xlsx、xlsm、xlam、xlsb、xls、xla 或 ods 格式，或已损坏；请在电子表格程序中另存为 xlsx 或 CSV (UTF-8) 后再导入";
+}
+
+std::string with_remedy(const std::string& detail) {
+    if (detail.find("请") != std::string::npos) return detail;
+    return detail + "；文件可能已损坏或扩展名与内容不符，请在电子表格程序中打开并另存为 xlsx 后再导入";
+}
+
+Workbook open_workbook(const std::string& path, std::string_view bytes, Scope scope) {
     Format f;
-    if (format_by_extension(path, f)) return read_format(f, bytes);
+    if (format_by_extension(path, f)) return read_format(f, bytes, scope);
     for (Format candidate : {Format::Xls, Format::Xlsx, Format::Xlsb, Format::Ods}) {
         try {
-            return read_format(candidate, bytes);
+            return read_format(candidate, bytes, scope);
         } catch (const SheetError& e) {
             if (e.stage == SheetError::Stage::Range) throw;  // it opened: its sheet is broken
         }
     }
-    open_error("Cannot detect file format");
+    open_error(unknown_format_text());
 }
 
 }  // namespace orlune::import::sheet

@@ -15,15 +15,15 @@ constexpr std::uint32_t kEndOfChain = 0xFFFFFFFA;  // this and above: no further
 std::string workbook_stream(std::string_view f) {
     const auto* B = reinterpret_cast<const std::uint8_t*>(f.data());
     const std::size_t N = f.size();
-    if (N < 512 || std::memcmp(B, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) != 0) open_error("not an OLE2 compound file");
+    if (N < 512 || std::memcmp(B, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) != 0) open_error("不是 Excel 97-2003 (OLE2 复合文档) 格式");
     const std::uint16_t shift = u16(B + 0x1E), mini_shift = u16(B + 0x20);
-    if (shift != 9 && shift != 12) open_error("compound file: bad sector size");
-    if (mini_shift < 6 || mini_shift > shift) open_error("compound file: bad mini sector size");
+    if (shift != 9 && shift != 12) open_error("复合文档的扇区大小有误");
+    if (mini_shift < 6 || mini_shift > shift) open_error("复合文档的小扇区大小有误");
     const std::uint32_t ss = 1u << shift, mss = 1u << mini_shift;
     const std::uint64_t max_sectors = N / ss;
     auto sec = [&](std::uint32_t s) -> const std::uint8_t* {
         const std::uint64_t off = (std::uint64_t(s) + 1) * ss;
-        if (off + ss > N) open_error("compound file: sector " + std::to_string(s) + " outside the file");
+        if (off + ss > N) open_error("复合文档的扇区 " + std::to_string(s) + " 超出文件范围");
         return B + off;
     };
 
@@ -31,7 +31,7 @@ std::string workbook_stream(std::string_view f) {
     for (int k = 0; k < 109; ++k) difat.push_back(u32(B + 0x4C + 4 * k));
     std::uint32_t s = u32(B + 0x44);
     for (std::uint64_t k = 0, n = u32(B + 0x48); k < n && s < kEndOfChain; ++k) {
-        if (k >= max_sectors) open_error("compound file: broken DIFAT chain");
+        if (k >= max_sectors) open_error("复合文档的扇区分配表链已损坏");
         const std::uint8_t* p = sec(s);
         for (std::uint32_t j = 0; j + 1 < ss / 4; ++j) difat.push_back(u32(p + 4 * j));
         s = u32(p + ss - 4);
@@ -50,7 +50,7 @@ std::string workbook_stream(std::string_view f) {
         std::uint64_t len = 0;
         for (std::uint32_t x = start; x < kEndOfChain; x = table[x]) {
             if (x >= table.size() || ++len > std::min<std::uint64_t>(table.size(), max_len))
-                open_error("compound file: broken sector chain");
+                open_error("复合文档的扇区链已损坏");
             if (!emit(x)) return;
         }
     };
@@ -67,7 +67,7 @@ std::string workbook_stream(std::string_view f) {
         return true;
     });
     const std::uint32_t cutoff = u32(B + 0x38);
-    if (dir.size() < 128) open_error("compound file: no directory");
+    if (dir.size() < 128) open_error("复合文档没有目录");
 
     auto entry_name = [&](const std::uint8_t* D) {
         std::string name;
@@ -87,9 +87,9 @@ std::string workbook_stream(std::string_view f) {
         if (have_ministream) return;
         have_ministream = true;
         const auto* R = reinterpret_cast<const std::uint8_t*>(dir.data());
-        if (R[0x42] != 5) open_error("compound file: no root entry");
+        if (R[0x42] != 5) open_error("复合文档没有根目录项");
         const std::uint64_t size = u32(R + 0x78);
-        if (size > N) open_error("compound file: mini stream larger than the file");
+        if (size > N) open_error("复合文档的小数据流大于文件本身");
         chain(u32(R + 0x74), fat, max_sectors, [&](std::uint32_t x) {
             ministream.append(reinterpret_cast<const char*>(sec(x)), ss);
             return ministream.size() < size;
@@ -104,13 +104,13 @@ std::string workbook_stream(std::string_view f) {
         if (name == "book") old_format = true;
         if (name != "workbook") continue;
         const std::uint64_t size = u32(D + 0x78);
-        if (size > N) open_error("compound file: Workbook stream larger than the file");
+        if (size > N) open_error("复合文档的 Workbook 数据流大于文件本身");
         std::string out;
         const std::uint32_t start = u32(D + 0x74);
         if (size < cutoff) {
             load_ministream();
             chain(start, minifat, max_sectors * (ss / mss), [&](std::uint32_t x) {
-                if ((std::uint64_t(x) + 1) * mss > ministream.size()) open_error("compound file: mini sector outside the mini stream");
+                if ((std::uint64_t(x) + 1) * mss > ministream.size()) open_error("复合文档的小扇区超出小数据流范围");
                 out.append(ministream, std::size_t(x) * mss, mss);
                 return out.size() < size;
             });
@@ -120,12 +120,12 @@ std::string workbook_stream(std::string_view f) {
                 return out.size() < size;
             });
         }
-        if (out.size() < size) open_error("compound file: Workbook stream truncated");
+        if (out.size() < size) open_error("复合文档的 Workbook 数据流不完整");
         out.resize(size);
         return out;
     }
-    if (old_format) open_error("Excel 5.0/95 and older workbooks are not supported");
-    open_error("compound file has no Workbook stream");
+    if (old_format) open_error("不支持 Excel 5.0/95 及更早版本的工作簿，请在电子表格程序中另存为 xlsx 后再导入");
+    open_error("复合文档中没有 Workbook 数据流");
 }
 
 struct Biff {
@@ -139,7 +139,7 @@ struct Biff {
         if (pos + 4 > n) return false;
         id = u16(b + pos);
         len = u16(b + pos + 2);
-        if (pos + 4 + len > n) fail(stage, "xls: truncated record");
+        if (pos + 4 + len > n) fail(stage, "xls 记录不完整");
         p = b + pos + 4;
         pos += 4 + len;
         return true;
@@ -157,7 +157,7 @@ struct Segments {
             ++si;
             o = 0;
         }
-        if (si >= segs.size() || k > segs[si].second - o) open_error("xls: shared string runs past its record");
+        if (si >= segs.size() || k > segs[si].second - o) open_error("xls 共享文本超出其记录");
     }
     std::uint8_t u8() { need(1); return segs[si].first[o++]; }
     std::uint16_t u16v() { need(2); auto v = u16(segs[si].first + o); o += 2; return v; }
@@ -179,13 +179,13 @@ struct Segments {
         bool wide = fl & 1;
         for (std::size_t left = cch; left;) {
             if (o >= segs[si].second) {
-                if (si + 1 >= segs.size()) open_error("xls: shared string runs past its record");
+                if (si + 1 >= segs.size()) open_error("xls 共享文本超出其记录");
                 ++si;
                 o = 0;
                 wide = u8() & 1;
             }
             const std::size_t avail = (segs[si].second - o) / (wide ? 2 : 1), k = std::min(left, avail);
-            if (!k) open_error("xls: bad shared string continuation");
+            if (!k) open_error("xls 共享文本的续记录有误");
             out += utf16(segs[si].first + o, k, wide);
             o += k * (wide ? 2 : 1);
             left -= k;
@@ -198,65 +198,20 @@ struct Segments {
 // XLUnicodeString (16-bit count) or ShortXLUnicodeString (8-bit count) inside one record.
 std::string xlstr(const std::uint8_t* p, std::size_t n, bool len8, SheetError::Stage stage) {
     const std::size_t h = len8 ? 1 : 2;
-    if (n < h + 1) fail(stage, "xls: short string");
+    if (n < h + 1) fail(stage, "xls 文本过短");
     const std::size_t cch = len8 ? p[0] : u16(p);
     const std::uint8_t fl = p[h];
     const bool wide = fl & 1;
     std::size_t o = h + 1;
     if (fl & 8) o += 2;
     if (fl & 4) o += 4;
-    if (o + cch * (wide ? 2 : 1) > n) fail(stage, "xls: string runs past its record");
+    if (o + cch * (wide ? 2 : 1) > n) fail(stage, "xls 文本超出其记录");
     return utf16(p + o, cch, wide);
 }
 
-}  // namespace
-
-Sheet read_xls(std::string_view bytes) {
-    const std::string wb = workbook_stream(bytes);
-    Biff r{reinterpret_cast<const std::uint8_t*>(wb.data()), wb.size(), SheetError::Stage::Open};
-    if (!r.next() || r.id != 0x0809 || r.len < 4 || u16(r.p) != 0x0600) open_error("not a BIFF8 workbook");
-    Sheet sh;
-    Formats fm;
-    std::vector<std::string> sst;
-    std::int64_t sheet_pos = -1;
-    while (r.next() && r.id != 0x000A) {
-        switch (r.id) {
-            case 0x0022:  // DATEMODE
-                if (r.len >= 2 && u16(r.p) == 1) sh.date1904 = true;
-                break;
-            case 0x041E:  // FORMAT
-                if (r.len >= 2) fm.codes[u16(r.p)] = xlstr(r.p + 2, r.len - 2, false, SheetError::Stage::Open);
-                break;
-            case 0x00E0:  // XF
-                if (r.len >= 4) fm.xf_fmt.push_back(u16(r.p + 2));
-                break;
-            case 0x00FC: {  // SST, continued by CONTINUE records
-                Segments sc;
-                sc.segs.push_back({r.p, r.len});
-                while (r.peek() == 0x003C && r.next()) sc.segs.push_back({r.p, r.len});
-                sc.u32v();
-                const std::uint32_t count = sc.u32v();
-                for (std::uint32_t k = 0; k < count; ++k) {
-                    if (sst.size() >= kMaxCells) open_error("xls: too many shared strings");
-                    sst.push_back(sc.str());
-                }
-                break;
-            }
-            case 0x0085:  // BOUNDSHEET; dt 0 is a worksheet
-                if (r.len >= 8 && r.p[5] == 0) {
-                    if (sh.sheet_count++ == 0) {
-                        sheet_pos = u32(r.p);
-                        sh.name = xlstr(r.p + 6, r.len - 6, true, SheetError::Stage::Open);
-                    }
-                }
-                break;
-        }
-    }
-    if (sh.sheet_count == 0) return sh;
-
-    r.stage = SheetError::Stage::Range;
-    r.pos = static_cast<std::size_t>(sheet_pos);
-    if (!r.next() || r.id != 0x0809) range_error("xls: the first sheet does not start with a BOF record");
+// Reads the cells of the worksheet whose BOF record `r` stands before.
+void read_sheet(Biff& r, const Formats& fm, const std::vector<std::uint32_t>& sst, TextPool& texts, Sheet& sh) {
+    if (!r.next() || r.id != 0x0809) range_error("xls 工作表没有以 BOF 记录开头");
     auto number = [&](std::uint16_t xf, double v) { return number_cell(v, fm.is_date_xf(xf)); };
     auto rk_cell = [&](std::uint16_t xf, std::uint32_t raw) {
         const Rk v = decode_rk(raw);
@@ -268,7 +223,7 @@ Sheet read_xls(std::string_view bytes) {
         const std::uint8_t* p = r.p;
         const std::size_t n = r.len;
         if (r.id == 0x0207) {
-            if (frow >= 0) sh.put(frow, fcol, text_cell(CellType::Text, xlstr(p, n, false, r.stage)));
+            if (frow >= 0) sh.put(frow, fcol, text_cell(CellType::Text, texts.add(xlstr(p, n, false, r.stage))));
             frow = -1;
             continue;
         }
@@ -289,30 +244,83 @@ Sheet read_xls(std::string_view bytes) {
             case 0x00FD:  // LABELSST
                 if (n >= 10) {
                     const std::uint32_t k = u32(p + 6);
-                    if (k >= sst.size()) range_error("xls: shared string index out of range");
+                    if (k >= sst.size()) range_error("xls 引用了不存在的共享文本");
                     sh.put(row, col, text_cell(CellType::Text, sst[k]));
                 }
                 break;
             case 0x0204:  // LABEL
             case 0x00D6:  // RSTRING
-                sh.put(row, col, text_cell(CellType::Text, xlstr(p + 6, n - 6, false, r.stage)));
+                sh.put(row, col, text_cell(CellType::Text, texts.add(xlstr(p + 6, n - 6, false, r.stage))));
                 break;
             case 0x0205:  // BOOLERR
-                if (n >= 8) sh.put(row, col, p[7] ? text_cell(CellType::Error, error_name(p[6])) : bool_cell(p[6] != 0));
+                if (n >= 8) sh.put(row, col, p[7] ? text_cell(CellType::Error, texts.add_view(error_name(p[6]))) : bool_cell(p[6] != 0));
                 break;
             case 0x0006:  // FORMULA with its cached result
                 if (n >= 14) {
                     if (u16(p + 12) != 0xFFFF) sh.put(row, col, number(xf, f64(p + 6)));
                     else if (p[6] == 0) frow = row, fcol = col;
                     else if (p[6] == 1) sh.put(row, col, bool_cell(p[8] != 0));
-                    else if (p[6] == 2) sh.put(row, col, text_cell(CellType::Error, error_name(p[8])));
-                    else if (p[6] == 3) sh.put(row, col, text_cell(CellType::Text, ""));
+                    else if (p[6] == 2) sh.put(row, col, text_cell(CellType::Error, texts.add_view(error_name(p[8]))));
+                    else if (p[6] == 3) sh.put(row, col, text_cell(CellType::Text, texts.add_view({})));
                 }
                 break;
         }
     }
-    sh.finish();
-    return sh;
+}
+
+}  // namespace
+
+Workbook read_xls(std::string_view bytes, Scope scope) {
+    const std::string stream = workbook_stream(bytes);
+    Biff r{reinterpret_cast<const std::uint8_t*>(stream.data()), stream.size(), SheetError::Stage::Open};
+    if (!r.next() || r.id != 0x0809 || r.len < 4 || u16(r.p) != 0x0600) open_error("不是 BIFF8 (Excel 97-2003) 工作簿");
+    Workbook wb;
+    Formats fm;
+    std::vector<std::uint32_t> sst;
+    std::vector<std::uint32_t> positions;  // of each worksheet's BOF record
+    while (r.next() && r.id != 0x000A) {
+        switch (r.id) {
+            case 0x0022:  // DATEMODE
+                if (r.len >= 2 && u16(r.p) == 1) wb.date1904 = true;
+                break;
+            case 0x041E:  // FORMAT
+                if (r.len >= 2) fm.codes[u16(r.p)] = xlstr(r.p + 2, r.len - 2, false, SheetError::Stage::Open);
+                break;
+            case 0x00E0:  // XF
+                if (r.len >= 4) fm.xf_fmt.push_back(u16(r.p + 2));
+                break;
+            case 0x00FC: {  // SST, continued by CONTINUE records
+                Segments sc;
+                sc.segs.push_back({r.p, r.len});
+                while (r.peek() == 0x003C && r.next()) sc.segs.push_back({r.p, r.len});
+                sc.u32v();
+                const std::uint32_t count = sc.u32v();
+                for (std::uint32_t k = 0; k < count; ++k) {
+                    if (sst.size() >= kMaxTexts) throw LimitError(too_many_texts_text());
+                    sst.push_back(wb.texts.add(sc.str()));
+                }
+                break;
+            }
+            case 0x0085:  // BOUNDSHEET; dt 0 is a worksheet
+                if (r.len >= 8 && r.p[5] == 0) {
+                    if (positions.size() >= 10'000) open_error("工作簿中的工作表超过 10000 个");
+                    positions.push_back(u32(r.p));
+                    wb.sheet_names.push_back(xlstr(r.p + 6, r.len - 6, true, SheetError::Stage::Open));
+                }
+                break;
+        }
+    }
+    const std::size_t count = scope == Scope::First ? std::min<std::size_t>(1, positions.size()) : positions.size();
+    r.stage = SheetError::Stage::Range;
+    for (std::size_t k = 0; k < count; ++k) {
+        Sheet& sh = wb.begin_sheet(wb.sheet_names[k]);
+        r.pos = positions[k];
+        reading_sheet(scope, wb.sheet_names[k], [&] {
+            read_sheet(r, fm, sst, wb.texts, sh);
+            sh.finish();
+        });
+    }
+    return wb;
 }
 
 }  // namespace orlune::import::sheet

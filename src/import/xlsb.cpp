@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "import/sheet_common.hpp"
-#include "import/xml_util.hpp"
 
 namespace orlune::import::sheet {
 using namespace detail;
@@ -25,7 +24,7 @@ public:
     bool next(Rec& r) {
         if (p_ == e_) return false;
         std::uint32_t t = 0, n = 0;
-        if (!varint(t, 2) || !varint(n, 4) || n > static_cast<std::uint32_t>(e_ - p_)) fail(stage_, part_ + ": truncated record");
+        if (!varint(t, 2) || !varint(n, 4) || n > static_cast<std::uint32_t>(e_ - p_)) fail(stage_, "部件 " + part_ + " 中的记录不完整");
         r = {t, p_, n};
         p_ += n;
         return true;
@@ -56,7 +55,7 @@ struct Rd {
     SheetError::Stage stage;
     std::uint32_t o = 0;
     void need(std::uint32_t k) const {
-        if (k > n - o) fail(stage, std::string("xlsb: short record ") + what);
+        if (k > n - o) fail(stage, std::string("xlsb 记录过短: ") + what);
     }
     std::uint8_t u8() { need(1); return p[o++]; }
     std::uint16_t u16v() { need(2); auto v = u16(p + o); o += 2; return v; }
@@ -65,105 +64,18 @@ struct Rd {
     std::string wstr() {
         const std::uint32_t cch = u32v();
         if (cch == 0xFFFFFFFFu) return {};
-        if (cch > (n - o) / 2) fail(stage, std::string("xlsb: bad string in ") + what);
+        if (cch > (n - o) / 2) fail(stage, std::string("xlsb 记录中的文本有误: ") + what);
         auto s = utf16(p + o, cch);
         o += 2 * cch;
         return s;
     }
 };
 
-std::string rel_target(const Zip& z, const std::string& part, std::string_view id, std::string_view type_suffix) {
-    const std::string rels = rels_of(part);
-    if (!z.has(rels)) return {};
-    std::string b = z.read(rels, kOpen);
-    pugi::xml_document d;
-    parse_xml(d, b, rels, kOpen);
-    for (auto r : child(d, "Relationships").children()) {
-        if ((!id.empty() && attr(r, "Id") == id) || (id.empty() && attr(r, "Type").ends_with(type_suffix)))
-            return opc_resolve(dir_of(part), std::string(attr(r, "Target")));
-    }
-    return {};
-}
-
-}  // namespace
-
-Sheet read_xlsb(std::string_view bytes) {
-    Zip z(bytes);
-    std::string wb;
-    if (z.has("_rels/.rels")) {
-        std::string b = z.read("_rels/.rels", kOpen);
-        pugi::xml_document d;
-        parse_xml(d, b, "_rels/.rels", kOpen);
-        for (auto r : child(d, "Relationships").children())
-            if (attr(r, "Type").ends_with("/officeDocument")) wb = opc_resolve("", std::string(attr(r, "Target")));
-    }
-    if (wb.empty() && z.has("xl/workbook.bin")) wb = "xl/workbook.bin";
-    if (!wb.ends_with(".bin") || !z.has(wb)) open_error("not an Excel binary workbook");
-
-    std::string wbuf = z.read(wb, kOpen);
-    Records rs(wbuf, wb, kOpen);
+// Reads the cell records of one worksheet part.
+void read_sheet(const std::string& sbuf, const std::string& part, const std::vector<std::uint32_t>& sst, const Formats& fm, TextPool& texts,
+                Sheet& sh) {
     Rec r;
-    Sheet sh;
-    std::string rid;
-    while (rs.next(r)) {
-        if (r.type == 0x99) {  // BrtWbProp
-            Rd d{r.p, r.n, "BrtWbProp", kOpen};
-            if (d.u32v() & 1) sh.date1904 = true;
-        } else if (r.type == 0x9C) {  // BrtBundleSh
-            Rd d{r.p, r.n, "BrtBundleSh", kOpen};
-            d.u32v();
-            d.u32v();
-            std::string id = d.wstr();
-            std::string name = d.wstr();
-            if (sh.sheet_count++ == 0) {
-                rid = std::move(id);
-                sh.name = std::move(name);
-            }
-        }
-    }
-    if (sh.sheet_count == 0) return sh;
-
-    std::vector<std::string> sst;
-    Formats fm;
-    if (auto p = rel_target(z, wb, "", "/sharedStrings"); !p.empty()) {
-        std::string b = z.read(p, kOpen);
-        Records s(b, p, kOpen);
-        while (s.next(r)) {
-            if (r.type == 0x13) {  // BrtSSTItem
-                Rd d{r.p, r.n, "BrtSSTItem", kOpen};
-                d.u8();
-                sst.push_back(d.wstr());
-            }
-        }
-    }
-    if (auto p = rel_target(z, wb, "", "/styles"); !p.empty()) {
-        std::string b = z.read(p, kOpen);
-        Records s(b, p, kOpen);
-        bool in_cell_xfs = false;
-        while (s.next(r)) {
-            if (r.type == 0x2C) {  // BrtFmt
-                Rd d{r.p, r.n, "BrtFmt", kOpen};
-                const int id = d.u16v();
-                fm.codes[id] = d.wstr();
-            } else if (r.type == 0x269) {
-                in_cell_xfs = true;
-            } else if (r.type == 0x26A) {
-                in_cell_xfs = false;
-            } else if (r.type == 0x2F && in_cell_xfs) {  // BrtXF
-                Rd d{r.p, r.n, "BrtXF", kOpen};
-                d.u16v();
-                fm.xf_fmt.push_back(d.u16v());
-            }
-        }
-    }
-
-    const std::string sp = rel_target(z, wb, rid, "");
-    if (sp.empty()) range_error("xlsb: the first sheet's part is not in the workbook's relationships");
-    std::string sbuf = z.read(sp, kRange);
-    // Room for every cell the part could hold (a cell record takes at least 12 bytes); pages that
-    // are never written cost nothing.
-    sh.cells.reserve(std::min<std::size_t>(sbuf.size() / 12 + 16, kMaxCells));
-    Records s(sbuf, sp, kRange);
+    Records s(sbuf, part, kRange);
     std::int64_t row = -1, col = -1;
     while (s.next(r)) {
         if (r.type == 0x00) {  // BrtRowHdr
@@ -194,7 +106,7 @@ Sheet read_xlsb(std::string_view bytes) {
             case 0x03:
             case 0x0E:
             case 0x0B:
-                c = text_cell(CellType::Error, error_name(d.u8()));
+                c = text_cell(CellType::Error, texts.add_view(error_name(d.u8())));
                 break;
             case 0x04:
             case 0x0F:
@@ -204,28 +116,114 @@ Sheet read_xlsb(std::string_view bytes) {
             case 0x06:
             case 0x11:
             case 0x08:
-                c = text_cell(CellType::Text, d.wstr());
+                c = text_cell(CellType::Text, texts.add(d.wstr()));
                 break;
             case 0x07:
             case 0x12: {
                 const std::uint32_t k = d.u32v();
-                if (k >= sst.size()) range_error("xlsb: shared string index out of range");
+                if (k >= sst.size()) range_error("xlsb 引用了不存在的共享文本");
                 c = text_cell(CellType::Text, sst[k]);
                 break;
             }
             case 0x3E:  // rich string
                 d.u8();
-                c = text_cell(CellType::Text, d.wstr());
+                c = text_cell(CellType::Text, texts.add(d.wstr()));
                 break;
             default:
                 break;  // blank
         }
         if (c.type == CellType::Empty) continue;
-        if (row < 0) range_error("xlsb: cell before the first row header");
+        if (row < 0) range_error("xlsb 单元格出现在第一个行记录之前");
         sh.put(row, col, std::move(c));
     }
-    sh.finish();
-    return sh;
+}
+
+}  // namespace
+
+Workbook read_xlsb(std::string_view bytes, Scope scope) {
+    Zip z(bytes);
+    std::string wb_part;
+    const std::vector<Relationship> root = relationships(z, "");
+    if (const Relationship* r = find_type(root, "/officeDocument")) wb_part = r->target;
+    if (wb_part.empty() && z.has("xl/workbook.bin")) wb_part = "xl/workbook.bin";
+    if (!wb_part.ends_with(".bin") || !z.has(wb_part)) open_error("不是 Excel 二进制工作簿 (xlsb)");
+
+    Workbook wb;
+    std::vector<std::string> rids;
+    {
+        const std::string wbuf = z.read(wb_part, kOpen);
+        Records rs(wbuf, wb_part, kOpen);
+        Rec r;
+        while (rs.next(r)) {
+            if (r.type == 0x99) {  // BrtWbProp
+                Rd d{r.p, r.n, "BrtWbProp", kOpen};
+                if (d.u32v() & 1) wb.date1904 = true;
+            } else if (r.type == 0x9C) {  // BrtBundleSh
+                Rd d{r.p, r.n, "BrtBundleSh", kOpen};
+                d.u32v();
+                d.u32v();
+                if (rids.size() >= 10'000) open_error("工作簿中的工作表超过 10000 个");
+                rids.push_back(d.wstr());
+                wb.sheet_names.push_back(d.wstr());
+            }
+        }
+    }
+    if (rids.empty()) return wb;
+
+    const std::vector<Relationship> rels = relationships(z, wb_part);
+    std::vector<std::uint32_t> sst;
+    Formats fm;
+    Rec r;
+    if (const Relationship* rel = find_type(rels, "/sharedStrings"); rel && z.has(rel->target)) {
+        const std::string b = z.read(rel->target, kOpen);
+        Records s(b, rel->target, kOpen);
+        while (s.next(r)) {
+            if (r.type == 0x13) {  // BrtSSTItem
+                Rd d{r.p, r.n, "BrtSSTItem", kOpen};
+                d.u8();
+                if (sst.size() >= kMaxTexts) throw LimitError(too_many_texts_text());
+                sst.push_back(wb.texts.add(d.wstr()));
+            }
+        }
+    }
+    if (const Relationship* rel = find_type(rels, "/styles"); rel && z.has(rel->target)) {
+        const std::string b = z.read(rel->target, kOpen);
+        Records s(b, rel->target, kOpen);
+        bool in_cell_xfs = false;
+        while (s.next(r)) {
+            if (r.type == 0x2C) {  // BrtFmt
+                Rd d{r.p, r.n, "BrtFmt", kOpen};
+                const int id = d.u16v();
+                fm.codes[id] = d.wstr();
+            } else if (r.type == 0x269) {
+                in_cell_xfs = true;
+            } else if (r.type == 0x26A) {
+                in_cell_xfs = false;
+            } else if (r.type == 0x2F && in_cell_xfs) {  // BrtXF
+                if (fm.xf_fmt.size() >= 1'000'000) open_error("部件 " + rel->target + " 中的单元格样式过多");
+                Rd d{r.p, r.n, "BrtXF", kOpen};
+                d.u16v();
+                fm.xf_fmt.push_back(d.u16v());
+            }
+        }
+    }
+
+    const std::size_t count = scope == Scope::First ? 1 : rids.size();
+    for (std::size_t k = 0; k < count; ++k) {
+        const Relationship* rel = find_id(rels, rids[k]);
+        if (!rel) range_error("工作表 '" + wb.sheet_names[k] + "' 的部件不在工作簿的关系中");
+        Sheet& sh = wb.begin_sheet(wb.sheet_names[k]);
+        if (std::string_view(rel->type).ends_with("/chartsheet") || std::string_view(rel->type).ends_with("/dialogsheet")) continue;
+        reading_sheet(scope, wb.sheet_names[k], [&] {
+            const std::string sbuf = z.read(rel->target, kRange);
+            // Room for every cell the part could hold (a cell record takes at least 12 bytes);
+            // pages that are never written cost nothing.
+            sh.cells.reserve(std::min<std::size_t>(sbuf.size() / 12 + 16, sh.room));
+            read_sheet(sbuf, rel->target, sst, fm, wb.texts, sh);
+            sh.finish();
+        });
+    }
+    return wb;
 }
 
 }  // namespace orlune::import::sheet

@@ -1,12 +1,14 @@
 // Office Open XML workbooks (xlsx, xlsm, xlam): the package relationships lead to the workbook,
-// its first sheet, the shared strings and the styles.
+// its sheets, the shared strings and the styles. Every part is read with the pull scanner, so no
+// part needs a document tree; the shared strings are decoded in place inside their own part,
+// which the text pool keeps, so that even a huge shared string is held once.
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 #include "import/sheet_common.hpp"
 #include "import/text.hpp"
 #include "import/xml_scan.hpp"
-#include "import/xml_util.hpp"
 
 namespace orlune::import::sheet {
 using namespace detail;
@@ -14,33 +16,40 @@ namespace {
 
 constexpr auto kOpen = SheetError::Stage::Open;
 constexpr auto kRange = SheetError::Stage::Range;
+constexpr std::size_t kMaxSheets = 10'000;
 
-// OOXML escapes characters that XML cannot hold as _xHHHH_.
-std::string unescape_x(std::string_view s) {
-    if (s.find("_x") == std::string_view::npos) return sanitize_utf8(s);
-    std::string o;
-    for (std::size_t i = 0; i < s.size(); ++i) {
+using T = XmlScanner::Token;
+
+// OOXML escapes characters that XML cannot hold as _xHHHH_; decoded in place (never longer).
+std::size_t unescape_x(char* s, std::size_t n) {
+    std::size_t o = 0;
+    for (std::size_t i = 0; i < n; ++i) {
         unsigned v = 0;
-        if (s[i] == '_' && i + 6 < s.size() && s[i + 1] == 'x' && s[i + 6] == '_' &&
-            std::from_chars(s.data() + i + 2, s.data() + i + 6, v, 16).ptr == s.data() + i + 6) {
+        if (s[i] == '_' && i + 6 < n && s[i + 1] == 'x' && s[i + 6] == '_' &&
+            std::from_chars(s + i + 2, s + i + 6, v, 16).ptr == s + i + 6) {
             if (v >= 0xD800 && v <= 0xDFFF) v = 0xFFFD;
-            utf8_append(o, v);
+            o += utf8_encode(s + o, v);
             i += 6;
         } else {
-            o += s[i];
+            s[o++] = s[i];
         }
     }
-    return sanitize_utf8(o);
+    return o;
 }
 
-// <si> or <is>: plain <t>, or rich-text runs <r><t>; phonetic runs <rPh> are left out.
-std::string rich_text(const pugi::xml_node& si) {
-    std::string o;
-    for (auto c = si.first_child(); c; c = c.next_sibling()) {
-        if (lname(c) == "t") o += c.text().get();
-        else if (lname(c) == "r") o += child(c, "t").text().get();
-    }
-    return unescape_x(o);
+// A text decoded into `buf`, into the pool: as a view when it is well-formed UTF-8 (the buffer
+// is adopted by the pool), else copied with the bad bytes replaced.
+std::uint32_t pool_text(TextPool& pool, char* begin, std::size_t n) {
+    if (std::memchr(begin, '_', n)) n = unescape_x(begin, n);
+    const std::string_view s(begin, n);
+    if (valid_utf8(s)) return pool.add_view(s);
+    return pool.add(sanitize_utf8(s));
+}
+
+std::uint32_t pool_copy(TextPool& pool, std::string& s) {
+    if (s.find("_x") != std::string::npos) s.resize(unescape_x(s.data(), s.size()));
+    if (valid_utf8(s)) return pool.add(s);
+    return pool.add(sanitize_utf8(s));
 }
 
 // "AB12" -> column 27 (0-based 27), row 11 (0-based).
@@ -57,13 +66,17 @@ bool cell_ref(std::string_view ref, std::int64_t& row, std::int64_t& col) {
     return true;
 }
 
+// A number as written in a cell; a literal beyond the largest double is infinite, as in CSV.
 bool parse_double(std::string_view s, double& out) {
     auto res = std::from_chars(s.data(), s.data() + s.size(), out);
+    if (res.ec == std::errc::result_out_of_range && res.ptr == s.data() + s.size()) {
+        out = read_out_of_range(s);
+        return true;
+    }
     return res.ec == std::errc() && res.ptr == s.data() + s.size();
 }
 
-
-// A worksheet part as UTF-8 (parts may be written in UTF-16).
+// A part as UTF-8 (parts may be written in UTF-16).
 std::string as_utf8(std::string buf) {
     const auto* p = reinterpret_cast<const std::uint8_t*>(buf.data());
     if (buf.size() >= 2 && p[0] == 0xFF && p[1] == 0xFE) return utf16(p + 2, (buf.size() - 2) / 2);
@@ -74,14 +87,95 @@ std::string as_utf8(std::string buf) {
     return buf;
 }
 
+std::string attr_text(const XmlScanner& x, std::string_view name) {
+    std::string s;
+    append_decoded(s, x.attr(name));
+    return s;
+}
+
+// Shared strings: <si> holds plain <t>, or rich-text runs <r><t>; phonetic runs <rPh> are left
+// out. Each text is decoded in place over its own markup.
+void read_shared_strings(const Zip& z, const std::string& part, TextPool& pool, std::vector<std::uint32_t>& sst) {
+    char* buf;
+    std::size_t size;
+    {
+        std::string raw = as_utf8(z.read(part, kOpen));
+        size = raw.size();
+        buf = pool.adopt(std::move(raw));
+    }
+    XmlScanner x(std::string_view(buf, size), part, kOpen);
+    bool in_si = false;
+    int t_depth = 0, rph_depth = 0;
+    char* w = nullptr;  // where the text of the current <si> is written
+    char* begin = nullptr;
+    for (T t = x.next(); t != T::Eof; t = x.next()) {
+        if (t == T::Text) {
+            if (in_si && t_depth > 0 && rph_depth == 0) w = x.decode_text_to(w);
+            continue;
+        }
+        const std::string_view name = x.name();
+        if (t == T::Start) {
+            if (name == "si" && !in_si) {
+                if (sst.size() >= kMaxTexts) throw LimitError(too_many_texts_text());
+                begin = w = buf + x.token_begin();
+                t_depth = rph_depth = 0;
+                if (x.self_closing()) sst.push_back(pool.add_view({}));
+                else in_si = true;
+            } else if (in_si && !x.self_closing()) {
+                if (name == "rPh") ++rph_depth;
+                else if (name == "t") ++t_depth;
+            }
+        } else if (in_si) {
+            if (name == "si") {
+                sst.push_back(pool_text(pool, begin, static_cast<std::size_t>(w - begin)));
+                in_si = false;
+            } else if (name == "rPh" && rph_depth > 0) {
+                --rph_depth;
+            } else if (name == "t" && t_depth > 0) {
+                --t_depth;
+            }
+        }
+    }
+    if (in_si) open_error("部件 " + part + " 在共享文本中途结束");
+}
+
+// Number formats and the format of each cell style.
+void read_styles(const Zip& z, const std::string& part, Formats& fm) {
+    const std::string buf = z.read(part, kOpen);
+    XmlScanner x(buf, part, kOpen);
+    bool in_xfs = false;
+    for (T t = x.next(); t != T::Eof; t = x.next()) {
+        if (t == T::End) {
+            if (x.name() == "cellXfs") in_xfs = false;
+            continue;
+        }
+        if (t != T::Start) continue;
+        const std::string_view name = x.name();
+        if (name == "numFmt") {
+            int id = 0;
+            const std::string_view v = x.attr("numFmtId");
+            std::from_chars(v.data(), v.data() + v.size(), id);
+            fm.codes[id] = attr_text(x, "formatCode");
+        } else if (name == "cellXfs") {
+            in_xfs = !x.self_closing();
+        } else if (name == "xf" && in_xfs) {
+            if (fm.xf_fmt.size() >= 1'000'000) open_error("部件 " + part + " 中的单元格样式过多");
+            int id = 0;
+            const std::string_view v = x.attr("numFmtId");
+            std::from_chars(v.data(), v.data() + v.size(), id);
+            fm.xf_fmt.push_back(id);
+        }
+    }
+}
+
 // The cells of <sheetData>, read with the pull scanner: worksheets are the large parts.
-void scan_worksheet(const std::string& xml, const std::string& part, const std::vector<std::string>& sst, const Formats& fm, Sheet& sh) {
+void scan_worksheet(const std::string& xml, const std::string& part, const std::vector<std::uint32_t>& sst, const Formats& fm,
+                    TextPool& pool, Sheet& sh) {
     XmlScanner x(xml, part);
-    using T = XmlScanner::Token;
     T t;
     while ((t = x.next()) != T::Eof)
         if (t == T::Start && x.name() == "sheetData") break;
-    if (t == T::Eof) range_error(part + ": not a worksheet");
+    if (t == T::Eof) range_error("部件 " + part + " 不是工作表");
     if (x.self_closing()) return;
 
     std::vector<std::string_view> open = {"sheetData"};  // elements not yet closed
@@ -93,38 +187,38 @@ void scan_worksheet(const std::string& xml, const std::string& part, const std::
     auto finish_cell = [&] {
         std::int64_t r2 = row;
         if (ref.empty()) ++col;
-        else if (!cell_ref(ref, r2, col)) range_error(part + ": bad cell reference '" + sanitize_utf8(ref.substr(0, 20)) + "'");
+        else if (!cell_ref(ref, r2, col)) range_error("部件 " + part + " 中的单元格位置 '" + sanitize_utf8(ref.substr(0, 20)) + "' 有误");
         Cell cell;
         if (type == "inlineStr") {
-            cell = text_cell(CellType::Text, unescape_x(is));
+            cell = text_cell(CellType::Text, pool_copy(pool, is));
         } else if (!has_v) {
             // A cell with a style only holds no value.
         } else if (type == "s") {
             std::size_t k = 0;
             auto res = std::from_chars(v.data(), v.data() + v.size(), k);
             if (res.ec != std::errc() || res.ptr != v.data() + v.size() || k >= sst.size())
-                range_error(part + ": shared string index '" + sanitize_utf8(v.substr(0, 20)) + "' out of range");
+                range_error("部件 " + part + " 引用了不存在的共享文本 '" + sanitize_utf8(v.substr(0, 20)) + "'");
             cell = text_cell(CellType::Text, sst[k]);
         } else if (type == "str") {
-            cell = text_cell(CellType::Text, unescape_x(v));
+            cell = text_cell(CellType::Text, pool_copy(pool, v));
         } else if (type == "b") {
             cell = bool_cell(v == "1" || v == "true");
         } else if (type == "e") {
-            cell = text_cell(CellType::Error, sanitize_utf8(v));
+            cell = text_cell(CellType::Error, pool.add(sanitize_utf8(v)));
         } else if (type == "d") {
-            cell = text_cell(CellType::IsoDateTime, sanitize_utf8(v));
+            cell = text_cell(CellType::IsoDateTime, pool.add(sanitize_utf8(v)));
         } else if (!v.empty()) {
             double d = 0;
-            if (!parse_double(v, d)) range_error(part + ": bad number '" + sanitize_utf8(v.substr(0, 40)) + "'");
+            if (!parse_double(v, d)) range_error("部件 " + part + " 中的数字 '" + sanitize_utf8(v.substr(0, 40)) + "' 有误");
             unsigned xf = 0;
             std::from_chars(style.data(), style.data() + style.size(), xf);
             cell = number_cell(d, fm.is_date_xf(xf));
         }
-        sh.put(r2, col, std::move(cell));
+        sh.put(r2, col, cell);
     };
     for (;;) {
         t = x.next();
-        if (t == T::Eof) range_error(part + ": unexpected end inside <sheetData>");
+        if (t == T::Eof) range_error("部件 " + part + " 在表格数据中途结束");
         if (t == T::Text) {
             if (in_v) x.append_text(v);
             else if (t_depth > 0) x.append_text(is);
@@ -132,7 +226,7 @@ void scan_worksheet(const std::string& xml, const std::string& part, const std::
         }
         const std::string_view name = x.name();
         if (t == T::End) {
-            if (open.empty() || open.back() != name) x.fail("end tag </" + sanitize_utf8(name) + "> does not match");
+            if (open.empty() || open.back() != name) x.fail("结束标签 </" + sanitize_utf8(name) + "> 与开始标签不匹配");
             open.pop_back();
             if (open.empty()) break;  // </sheetData>
             if (!in_cell) continue;
@@ -152,7 +246,7 @@ void scan_worksheet(const std::string& xml, const std::string& part, const std::
         }
         // Start tags.
         if (!x.self_closing()) {
-            if (open.size() > 256) x.fail("elements nested too deeply");
+            if (open.size() > 256) x.fail("元素嵌套过深");
             open.push_back(name);
         }
         if (name == "row" && !in_cell) {
@@ -161,7 +255,7 @@ void scan_worksheet(const std::string& xml, const std::string& part, const std::
                 std::int64_t n = 0;
                 auto res = std::from_chars(r.data(), r.data() + r.size(), n);
                 if (res.ec != std::errc() || res.ptr != r.data() + r.size() || n <= 0 || n > kMaxRows)
-                    range_error(part + ": bad row number '" + sanitize_utf8(r.substr(0, 20)) + "'");
+                    range_error("部件 " + part + " 中的行号 '" + sanitize_utf8(r.substr(0, 20)) + "' 有误");
                 row = n - 1;
             } else {
                 ++row;
@@ -193,76 +287,69 @@ void scan_worksheet(const std::string& xml, const std::string& part, const std::
     }
 }
 
+struct SheetRef {
+    std::string name, rid;
+};
+
 }  // namespace
 
-Sheet read_xlsx(std::string_view bytes) {
+Workbook read_xlsx(std::string_view bytes, Scope scope) {
     Zip z(bytes);
     std::string wb_part;
-    if (z.has("_rels/.rels")) {
-        std::string buf = z.read("_rels/.rels", kOpen);
-        pugi::xml_document d;
-        parse_xml(d, buf, "_rels/.rels", kOpen);
-        for (auto r : child(d, "Relationships").children())
-            if (attr(r, "Type").ends_with("/officeDocument")) wb_part = opc_resolve("", std::string(attr(r, "Target")));
-    }
+    const std::vector<Relationship> root = relationships(z, "");
+    if (const Relationship* r = find_type(root, "/officeDocument")) wb_part = r->target;
     if (wb_part.empty() && z.has("xl/workbook.xml")) wb_part = "xl/workbook.xml";
-    if (wb_part.empty() || wb_part.ends_with(".bin")) open_error("not an Office Open XML workbook");
+    if (wb_part.empty() || wb_part.ends_with(".bin")) open_error("不是 Office Open XML 工作簿");
 
-    std::string wb_buf = z.read(wb_part, kOpen);
-    pugi::xml_document wb;
-    parse_xml(wb, wb_buf, wb_part, kOpen);
-    auto wbn = child(wb, "workbook");
-    if (!wbn) open_error(wb_part + ": no workbook element");
-    Sheet sh;
-    const std::string_view d1904 = attr(child(wbn, "workbookPr"), "date1904");
-    sh.date1904 = d1904 == "1" || d1904 == "true";
-    pugi::xml_node first;
-    for (auto s : child(wbn, "sheets").children()) {
-        if (lname(s) != "sheet") continue;
-        if (!first) first = s;
-        ++sh.sheet_count;
-    }
-    if (!first) return sh;
-    sh.name = sanitize_utf8(attr(first, "name"));
-    const std::string rid(attr(first, "id"));
-
-    std::string sheet_part;
-    std::vector<std::string> sst;
-    Formats fm;
-    const std::string wb_rels = rels_of(wb_part);
-    std::string rels_buf = z.read(wb_rels, kOpen);
-    pugi::xml_document rels;
-    parse_xml(rels, rels_buf, wb_rels, kOpen);
-    for (auto r : child(rels, "Relationships").children()) {
-        const std::string_view type = attr(r, "Type");
-        const std::string target = opc_resolve(dir_of(wb_part), std::string(attr(r, "Target")));
-        if (attr(r, "Id") == rid) {
-            sheet_part = target;
-        } else if (type.ends_with("/sharedStrings")) {
-            std::string b = z.read(target, kOpen);
-            pugi::xml_document d;
-            parse_xml(d, b, target, kOpen);
-            for (auto si : child(d, "sst").children())
-                if (lname(si) == "si") sst.push_back(rich_text(si));
-        } else if (type.ends_with("/styles")) {
-            std::string b = z.read(target, kOpen);
-            pugi::xml_document d;
-            parse_xml(d, b, target, kOpen);
-            auto ss = child(d, "styleSheet");
-            for (auto f : child(ss, "numFmts").children())
-                fm.codes[f.attribute("numFmtId").as_int()] = f.attribute("formatCode").value();
-            for (auto x : child(ss, "cellXfs").children())
-                if (lname(x) == "xf") fm.xf_fmt.push_back(x.attribute("numFmtId").as_int());
+    Workbook wb;
+    std::vector<SheetRef> refs;
+    {
+        const std::string buf = as_utf8(z.read(wb_part, kOpen));
+        XmlScanner x(buf, wb_part, kOpen);
+        bool in_workbook = false, in_sheets = false;
+        for (T t = x.next(); t != T::Eof; t = x.next()) {
+            if (t == T::End && x.name() == "sheets") in_sheets = false;
+            if (t != T::Start) continue;
+            const std::string_view name = x.name();
+            if (name == "workbook") {
+                in_workbook = true;
+            } else if (name == "workbookPr") {
+                const std::string_view d = x.attr("date1904");
+                wb.date1904 = d == "1" || d == "true";
+            } else if (name == "sheets") {
+                in_sheets = !x.self_closing();
+            } else if (name == "sheet" && in_sheets) {
+                if (refs.size() >= kMaxSheets) open_error("工作簿中的工作表超过 " + std::to_string(kMaxSheets) + " 个");
+                refs.push_back({sanitize_utf8(attr_text(x, "name")), attr_text(x, "id")});
+            }
         }
+        if (!in_workbook) open_error("部件 " + wb_part + " 中没有工作簿");
     }
-    if (sheet_part.empty()) range_error("the first sheet's part '" + rid + "' is not in the workbook's relationships");
+    for (const auto& r : refs) wb.sheet_names.push_back(r.name);
+    if (refs.empty()) return wb;
 
-    std::string sbuf = z.read(sheet_part, kRange);
-    // Room for every cell the part could hold (a cell takes at least 20 bytes of markup).
-    sh.cells.reserve(std::min<std::size_t>(sbuf.size() / 20 + 16, kMaxCells));
-    scan_worksheet(as_utf8(std::move(sbuf)), sheet_part, sst, fm, sh);
-    sh.finish();
-    return sh;
+    const std::vector<Relationship> rels = relationships(z, wb_part);
+    std::vector<std::uint32_t> sst;
+    Formats fm;
+    if (const Relationship* r = find_type(rels, "/sharedStrings"); r && z.has(r->target)) read_shared_strings(z, r->target, wb.texts, sst);
+    if (const Relationship* r = find_type(rels, "/styles"); r && z.has(r->target)) read_styles(z, r->target, fm);
+
+    const std::size_t count = scope == Scope::First ? 1 : refs.size();
+    for (std::size_t k = 0; k < count; ++k) {
+        const Relationship* rel = find_id(rels, refs[k].rid);
+        if (!rel) range_error("工作表 '" + refs[k].name + "' 的部件不在工作簿的关系中");
+        Sheet& sh = wb.begin_sheet(refs[k].name);
+        // Chart and dialog sheets hold no cells.
+        if (std::string_view(rel->type).ends_with("/chartsheet") || std::string_view(rel->type).ends_with("/dialogsheet")) continue;
+        reading_sheet(scope, refs[k].name, [&] {
+            std::string sbuf = z.read(rel->target, kRange);
+            // Room for every cell the part could hold (a cell takes at least 20 bytes of markup).
+            sh.cells.reserve(std::min<std::size_t>(sbuf.size() / 20 + 16, sh.room));
+            scan_worksheet(as_utf8(std::move(sbuf)), rel->target, sst, fm, wb.texts, sh);
+            sh.finish();
+        });
+    }
+    return wb;
 }
 
 }  // namespace orlune::import::sheet

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "import/sheet.hpp"
+
 namespace orlune::import::sheet::detail {
 
 struct XmlAttr {
@@ -19,7 +21,8 @@ class XmlScanner {
 public:
     enum class Token { Start, End, Text, Eof };
 
-    explicit XmlScanner(std::string_view xml, std::string part);
+    // `stage` tells how a fault of this part is reported (workbook-level parts: Open).
+    XmlScanner(std::string_view xml, std::string part, SheetError::Stage stage = SheetError::Stage::Range);
 
     // The next token. Start: name() and attrs(), self_closing(); End: name(); Text: append_text().
     Token next();
@@ -31,13 +34,20 @@ public:
     std::string_view qattr(std::string_view qname) const;
     // Appends the current text token, decoded (entities, CDATA, line ends).
     void append_text(std::string& out) const;
+    // Writes the current text token, decoded, to `out`, which may lie inside the scanned buffer
+    // anywhere before the token's end (decoding never makes a text longer). Returns the end.
+    char* decode_text_to(char* out) const;
+    // Where the current token starts in the buffer.
+    std::size_t token_begin() const { return begin_; }
 
     [[noreturn]] void fail(const std::string& what) const;
 
 private:
     std::string_view s_;
     std::size_t pos_ = 0;
+    std::size_t begin_ = 0;
     std::string part_;
+    SheetError::Stage stage_;
     std::string_view name_;
     std::vector<XmlAttr> attrs_;
     bool self_closing_ = false;
@@ -47,5 +57,8 @@ private:
 
 // Decodes XML entities and line ends of raw text or attribute values into `out`.
 void append_decoded(std::string& out, std::string_view raw);
+// The same into memory at `out`, which may overlap `raw` when it does not start after it (the
+// decoded text is never longer than the raw one). Returns the end of what was written.
+char* decode_to(char* out, std::string_view raw);
 
 }  // namespace orlune::import::sheet::detail

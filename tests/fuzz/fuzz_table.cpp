@@ -10,8 +10,10 @@
 
 #include <zip.h>
 
+#include "import/json_writer.hpp"
 #include "import/sheet.hpp"
 #include "import/table_reader.hpp"
+#include "import/workbook_sheets.hpp"
 
 namespace {
 
@@ -41,12 +43,23 @@ std::string pack(std::initializer_list<std::pair<const char*, std::string_view>>
     return bytes;
 }
 
+// The reply JSON of a read, when it succeeded.
+void write(const orlune::import::TableRead& r) {
+    if (const auto* f = std::get_if<orlune::import::FileImportResult>(&r)) {
+        std::string out;
+        orlune::import::append_json(out, *f);
+    }
+}
+
+// Both commands' readings: every sheet as raw rows, and the first sheet as an import result.
 void read_sheet(Format f, std::string_view bytes) {
     using namespace orlune::import;
     try {
-        sheet::Sheet sh = sheet::read_format(f, bytes);
-        if (sh.sheet_count > 0) (void)table_from_sheet(std::move(sh), "fuzz");
+        sheet::Workbook wb = sheet::read_format(f, bytes, sheet::Scope::All);
+        (void)sheets_json(wb, "fuzz");
+        write(table_from_workbook(std::move(wb), "fuzz"));
     } catch (const sheet::SheetError&) {
+    } catch (const LimitError&) {
     }
 }
 
@@ -55,7 +68,8 @@ void read_sheet(Format f, std::string_view bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 #if ORLUNE_FUZZ_FORMAT == 0
-    (void)orlune::import::table_from_csv(bytes, "fuzz.csv");
+    write(orlune::import::table_from_csv(std::string(bytes), "fuzz.csv"));
+    (void)orlune::import::csv_sheets_json(std::string(bytes), "fuzz.csv");
 #elif ORLUNE_FUZZ_FORMAT == 5
     read_sheet(Format::Ods, pack({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}, {"content.xml", bytes}}));
 #elif ORLUNE_FUZZ_FORMAT == 6

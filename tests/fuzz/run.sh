@@ -14,10 +14,11 @@ out=build-fuzz
 mkdir -p "$out"
 cxx=${CXX_FUZZ:-clang++-14}
 flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -I src)
-sources=(src/import/records.cpp src/import/text.cpp src/import/validation.cpp src/import/csv.cpp src/import/file_bytes.cpp
-         src/import/sheet_common.cpp src/import/xml_scan.cpp src/import/xlsx.cpp src/import/xlsb.cpp src/import/ods.cpp src/import/xls.cpp
-         src/import/workbook.cpp src/import/table_reader.cpp)
-libs=($(pkg-config --libs libzip pugixml icu-uc icu-i18n))
+sources=(src/import/records.cpp src/import/limits.cpp src/import/text_pool.cpp src/import/number_text.cpp src/import/text.cpp
+         src/import/validation.cpp src/import/csv.cpp src/import/file_bytes.cpp src/import/sheet_common.cpp src/import/xml_scan.cpp
+         src/import/xlsx.cpp src/import/xlsb.cpp src/import/ods.cpp src/import/xls.cpp src/import/workbook.cpp
+         src/import/table_reader.cpp src/import/json_writer.cpp src/import/iso_date.cpp src/import/workbook_sheets.cpp)
+libs=($(pkg-config --libs libzip icu-uc icu-i18n))
 
 # The reader sources are compiled once, with the sanitizers and coverage, then linked per target;
 # all of them again whenever any source or header of the module is newer than the stamp.

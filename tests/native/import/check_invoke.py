@@ -25,9 +25,9 @@ def strict(v):
     return (type(v).__name__, v)
 
 
-def invoke(tool, paths):
-    p = subprocess.run([tool, "read_excel_files"], input=json.dumps({"filePaths": paths}).encode(),
-                       capture_output=True, check=True)
+def invoke(tool, paths, command="read_excel_files"):
+    args = {"filePaths": paths} if command == "read_excel_files" else {"path": paths}
+    p = subprocess.run([tool, command], input=json.dumps(args).encode(), capture_output=True, check=True)
     return json.loads(p.stdout), p.stderr.decode()
 
 
@@ -65,6 +65,13 @@ def main():
         got_names = [r["name"] for r in reply.get("value", [])]
         if got_names != ["ivpt.xlsx", "ivpt.csv"] or err != want_err:
             print("partial failure", fmt, got_names, repr(err))
+            failures += 1
+    # Every sheet of a workbook: the sheets in order, rows of raw values.
+    for n in ["sheets.xlsx", "sheets.xlsb", "sheets.xls", "sheets.ods", "ivpt.csv"]:
+        reply, err = invoke(tool, os.path.join(data, n), "read_workbook_sheets")
+        want = json.load(open(os.path.join(data, "expected", n + ".sheets.json"), encoding="utf-8"))
+        if not reply.get("ok") or reply["value"] != want or err:
+            print("read_workbook_sheets", n, json.dumps(reply, ensure_ascii=False)[:1000], err)
             failures += 1
     print("ok" if not failures else f"{failures} failure(s)")
     return 1 if failures else 0

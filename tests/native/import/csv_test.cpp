@@ -4,15 +4,18 @@
 
 #include "import/csv.hpp"
 #include "import/table_reader.hpp"
+#include "test_files.hpp"
 
 namespace orlune::import {
 namespace {
+using testing::row_json;
 
 std::vector<std::vector<std::string>> records(std::string_view text) {
-    CsvReader r(text);
+    TextPool pool;
+    CsvReader r(text, pool);
     std::vector<std::vector<std::string>> out;
-    std::vector<std::string> f;
-    while (r.next(f)) out.push_back(f);
+    std::vector<std::string_view> f;
+    while (r.next(f)) out.emplace_back(f.begin(), f.end());
     return out;
 }
 
@@ -93,7 +96,7 @@ TEST(CsvTable, EmptyHeaderFieldsAreLeftOut) {
     const auto r = ok(table_from_csv("donor,,replicate\n1,x,2\n", "t.csv"));
     EXPECT_EQ(r.headers, (std::vector<std::string>{"donor", "replicate"}));
     ASSERT_EQ(r.data.size(), 1u);
-    EXPECT_EQ(to_json(r.data[0]).dump(), R"({"donor":1.0,"replicate":2.0})");
+    EXPECT_EQ(row_json(r, 0), R"({"donor":1.0,"replicate":2.0})");
 }
 
 TEST(CsvTable, NonFiniteNumbersAreNullButCountAsContent) {
@@ -101,8 +104,8 @@ TEST(CsvTable, NonFiniteNumbersAreNullButCountAsContent) {
     ASSERT_EQ(r.data.size(), 2u);
     EXPECT_TRUE(r.data[0].find("donor")->is_null());
     EXPECT_TRUE(r.data[0].find("AMT")->is_null());
-    EXPECT_EQ(r.validation.row_validations[1].status, RowStatus::Invalid);
-    EXPECT_EQ(r.validation.row_validations[1].errors.size(), 5u);
+    EXPECT_EQ(r.validation.statuses[1], RowStatus::Invalid);
+    EXPECT_EQ(r.errors_of(2).size(), 5u);
     EXPECT_EQ(r.validation.valid_rows, 1u);
 }
 
@@ -126,12 +129,11 @@ TEST(CsvTable, FailuresAndTheirTexts) {
 
 TEST(CsvTable, BlankRowsAreSkippedWithTheirIndex) {
     const auto r = ok(table_from_csv("a,b\n , \n1,2\n\n\"\",\"\"\n3,4\n", "t.csv"));
-    std::vector<std::pair<std::uint64_t, RowStatus>> got;
-    for (const auto& v : r.validation.row_validations) got.emplace_back(v.row_index, v.status);
+    const auto& got = r.validation.statuses;
     // The empty line is no record; the record of two empty quoted fields is one.
     EXPECT_EQ(got.size(), 5u);
-    EXPECT_EQ(got[1].second, RowStatus::Skipped);
-    EXPECT_EQ(got[3].second, RowStatus::Skipped);
+    EXPECT_EQ(got[1], RowStatus::Skipped);
+    EXPECT_EQ(got[3], RowStatus::Skipped);
     EXPECT_EQ(r.validation.total_rows, 5u);
     EXPECT_EQ(r.validation.skipped_rows, 2u);
     EXPECT_EQ(r.data.size(), 2u);

@@ -77,7 +77,7 @@ TEST(HostileInput, ZipBombIsRefusedBeforeInflating) {
     // 300 MiB of zeros in about a megabyte: the part is larger than any part may be.
     const Deflated zeros = deflate_zeros(300ull << 20);
     const std::string honest = write_file("bomb.ods", zip_with("content.xml", zeros, 300u << 20));
-    EXPECT_EQ(display(read_one_table_file(honest)), "Excel解析失败: 无法打开文件: part 'content.xml' is larger than 256 MiB");
+    EXPECT_EQ(display(read_one_table_file(honest)), "Excel解析失败: 读取工作表失败: " + part_too_large_text("content.xml"));
     // The same part claiming to be small: never more than the claimed size is inflated.
     const std::string liar = write_file("liar.ods", zip_with("content.xml", zeros, 1000));
     EXPECT_EQ(display(read_one_table_file(liar)).rfind("Excel解析失败: 无法打开文件: ", 0), 0u) << display(read_one_table_file(liar));
@@ -109,7 +109,7 @@ TEST(HostileInput, RepeatedRowsAndColumns) {
     const std::string million = "<table:table-row table:number-rows-repeated=\"1000000\">" + ods_cell("1") + ods_cell("2") +
                                 ods_cell("3") + ods_cell("4") + ods_cell("5") + "</table:table-row>";
     EXPECT_EQ(display(read_one_table_file(write_file("repeat-million.ods", ods_with_rows(header + million)))),
-              "Excel解析失败: 读取工作表失败: sheet has more than 4000000 cells");
+              "Excel解析失败: 读取工作表失败: " + too_many_cells_text());
     // Values repeated across more columns than a sheet has.
     const std::string wide = "<table:table-row>" + std::string("<table:table-cell table:number-columns-repeated=\"100000\" "
                                                                 "office:value-type=\"float\" office:value=\"1\"/>") +
@@ -122,7 +122,7 @@ TEST(HostileInput, XlsSectorChainLoopIsDetected) {
     // The directory chain starts at sector 1; make that sector its own successor.
     const std::uint32_t self = 1;
     std::memcpy(bytes.data() + 512 + 4 * 1, &self, 4);
-    EXPECT_EQ(display(read_one_table_file(write_file("loop.xls", bytes))), "Excel解析失败: 无法打开文件: compound file: broken sector chain");
+    EXPECT_EQ(display(read_one_table_file(write_file("loop.xls", bytes))), "Excel解析失败: 无法打开文件: 复合文档的扇区链已损坏；文件可能已损坏或扩展名与内容不符，请在电子表格程序中打开并另存为 xlsx 后再导入");
 }
 
 TEST(HostileInput, TruncatedAndDamagedWorkbooksFailCleanly) {

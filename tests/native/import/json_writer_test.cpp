@@ -8,33 +8,37 @@ namespace orlune::import {
 namespace {
 using namespace testing;
 
-// The reply text is written directly; it must say exactly what the JSON records say.
-TEST(JsonWriter, SameAsTheRecordsJson) {
+// The reply bytes of one small file: key order, escapes, number forms, findings written from
+// their compact form.
+TEST(JsonWriter, GoldenReply) {
+    const std::string csv =
+        "donor,replicate,treat,AMT,Jmax,\"quote\"\"back\\slash\"\n"
+        "1,2,T,3,-0.5,\"tab\tnl\nx\xE4\xB8\xAD\xE6\x96\x87\"\n"
+        ",,,,,\n"
+        "0,1.5,R,1e21,abc,\n";
     std::vector<FileImportResult> results;
-    for (const char* name : {"ivpt.xls", "odd.ods", "ivpt.csv"}) results.push_back(std::get<FileImportResult>(read_one_table_file(fixture(name))));
-    // Texts that need escaping, non-ASCII text, a number without fraction, a large list.
-    ImportRow odd{{"quote\"back\\slash", CellValue::of_text("tab\tnl\nnul" + std::string(1, '\0') + "\x1f中文")},
-                  {"n", CellValue::of_float(3)},
-                  {"e", CellValue::of_float(1e21)},
-                  {"i", CellValue::of_integer(-9007199254740993)},
-                  {"b", CellValue::of_bool(false)}};
-    results[0].data.push_back(odd);
-    for (int i = 0; i < 9000; ++i) results[2].validation.row_validations.push_back({static_cast<std::uint64_t>(i + 10), RowStatus::Skipped, {}});
-
-    Json expected = Json::array();
-    for (const auto& r : results) expected.push_back(to_json(r));
-    const std::string text = results_json(results);
-    EXPECT_EQ(Json::parse(text), expected);
-    EXPECT_EQ(text.substr(0, 9), "[{\"name\":");
+    results.push_back(std::get<FileImportResult>(table_from_csv(csv, "golden.csv")));
+    const std::string want =
+        R"([{"name":"golden.csv","data":[{"donor":1.0,"replicate":2.0,"treat":"T","AMT":3.0,"Jmax":-0.5,"quote\"back\\slash":"tab\tnl\nx中文"},)"
+        R"({"donor":0.0,"replicate":1.5,"treat":"R","AMT":1e+21,"Jmax":"abc","quote\"back\\slash":null}],)"
+        R"("headers":["donor","replicate","treat","AMT","Jmax","quote\"back\\slash"],"validation":{"header_valid":true,)"
+        R"("header_errors":["提示: 检测到 1 个额外列将被忽略: 'quote\"back\\slash'"],"expected_headers":["donor","replicate","treat","AMT","Jmax"],)"
+        R"("actual_headers":["donor","replicate","treat","AMT","Jmax","quote\"back\\slash"],"row_validations":[{"row_index":1,"status":"header","errors":[]},)"
+        R"({"row_index":2,"status":"invalid","errors":[{"row":2,"column":"Jmax","error_type":"invalid_value","message":"Jmax必须是非负数","value":"-0.5"}]},)"
+        R"({"row_index":3,"status":"skipped","errors":[]},{"row_index":4,"status":"invalid","errors":[)"
+        R"({"row":4,"column":"donor","error_type":"invalid_value","message":"donor必须是正整数","value":"0.0"},)"
+        R"({"row":4,"column":"replicate","error_type":"invalid_value","message":"replicate必须是非负整数","value":"1.5"},)"
+        R"({"row":4,"column":"Jmax","error_type":"invalid_type","message":"Jmax必须是数字","value":"abc"}]}],)"
+        R"("total_rows":4,"valid_rows":0,"invalid_rows":2,"skipped_rows":1}}])";
+    EXPECT_EQ(results_json(std::move(results)), want);
 }
 
-TEST(JsonWriter, IllFormedUtf8IsReplaced) {
-    FileImportResult r;
-    r.name = "a";
-    r.headers = {"h\xFF"};
-    const std::string text = results_json({r});
-    EXPECT_NE(text.find("\"h\xEF\xBF\xBD\""), std::string::npos);
-    EXPECT_NO_THROW(Json::parse(text));
+TEST(JsonWriter, ControlCharactersAndIllFormedUtf8) {
+    std::string out;
+    append_json_string(out, std::string("a\x01\x1f\b\f\r", 6));
+    append_json_string(out, "h\xFF");
+    EXPECT_EQ(out, "\"a\\u0001\\u001f\\b\\f\\r\"\"h\xEF\xBF\xBD\"");
+    EXPECT_EQ(Json::parse(out.substr(0, 21)), std::string("a\x01\x1f\b\f\r", 6));
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ TEST(ReadTableFiles, SamePathTwiceAndNoPaths) {
     Lines err;
     const auto twice = read_table_files({fixture("ivpt.xls"), fixture("ivpt.xls")}, err.sink());
     ASSERT_EQ(twice.results.size(), 2u);
-    EXPECT_EQ(to_json(twice.results[0]).dump(), to_json(twice.results[1]).dump());
+    EXPECT_EQ(json_of(twice.results[0]), json_of(twice.results[1]));
     EXPECT_TRUE(read_table_files({}, err.sink()).results.empty());
     EXPECT_TRUE(err.lines.empty());
 }
@@ -56,7 +56,7 @@ TEST(ReadTableFiles, FailuresAreReportedPerFileInPathOrder) {
     Lines err;
     const auto out = read_table_files({fixture("ivpt.csv"), empty, missing}, err.sink());
     ASSERT_EQ(out.results.size(), 1u);
-    const std::vector<std::string> texts = {"文件 empty.ods 工作表为空", "文件读取失败: No such file or directory (os error 2)"};
+    const std::vector<std::string> texts = {"文件 empty.ods 工作表为空", "文件读取失败: 文件不存在，请确认文件没有被移动或删除 (os error 2)"};
     EXPECT_EQ(out.errors, texts);
     std::sort(err.lines.begin(), err.lines.end());
     std::vector<std::string> want = {"读取文件失败 " + empty + ": " + texts[0] + "\n", "读取文件失败 " + missing + ": " + texts[1] + "\n"};
@@ -77,9 +77,9 @@ TEST(ReadExcelFilesCommand, Replies) {
     const std::string missing = (scratch_dir() / "nope").string();
     const Reply one = invoke(R"({"filePaths":[")" + missing + R"(/a.csv"]})");
     EXPECT_FALSE(one.ok);
-    EXPECT_EQ(one.body, "文件读取失败: No such file or directory (os error 2)");
+    EXPECT_EQ(one.body, "文件读取失败: 文件不存在，请确认文件没有被移动或删除 (os error 2)");
     const Reply two = invoke(R"({"filePaths":[")" + missing + R"(/a.csv",")" + missing + R"(/b.csv"]})");
-    EXPECT_EQ(two.body, "文件读取失败: No such file or directory (os error 2)\n文件读取失败: No such file or directory (os error 2)");
+    EXPECT_EQ(two.body, "文件读取失败: 文件不存在，请确认文件没有被移动或删除 (os error 2)\n文件读取失败: 文件不存在，请确认文件没有被移动或删除 (os error 2)");
 
     const Reply partial = invoke(R"({"filePaths":[")" + fixture("ivpt.xlsb") + R"(",")" + missing + R"(/b.csv"]})");
     ASSERT_TRUE(partial.ok);

@@ -27,7 +27,7 @@ TEST(TableReader, FixturesInEveryFormat) {
         SCOPED_TRACE(name);
         const TableRead r = read_one_table_file(fixture(name));
         ASSERT_TRUE(std::holds_alternative<FileImportResult>(r)) << display(r);
-        const std::string got = to_json(std::get<FileImportResult>(r)).dump();
+        const std::string got = json_of(std::get<FileImportResult>(r));
         EXPECT_EQ(canonical(got), canonical(read_bytes(fixture(std::string("expected/") + name + ".json"))));
     }
 }
@@ -71,10 +71,10 @@ TEST(TableReader, FailureTexts) {
         std::string text;  // exact, or a prefix when it ends with "…"
     };
     const Case cases[] = {
-        {text, "Excel解析失败: 无法打开文件: Cannot detect file format"},
-        {xlsx_as_xls, "Excel解析失败: 无法打开文件: not an OLE2 compound file"},
-        {missing_dir + "/a.csv", "文件读取失败: No such file or directory (os error 2)"},
-        {missing_dir + "/a.xlsx", "Excel解析失败: 无法打开文件: No such file or directory (os error 2)"},
+        {text, "Excel解析失败: 无法打开文件: " + sheet::unknown_format_text()},
+        {xlsx_as_xls, "Excel解析失败: 无法打开文件: 不是 Excel 97-2003 (OLE2 复合文档) 格式；文件可能已损坏…"},
+        {missing_dir + "/a.csv", "文件读取失败: 文件不存在，请确认文件没有被移动或删除 (os error 2)"},
+        {missing_dir + "/a.xlsx", "Excel解析失败: 无法打开文件: 文件不存在，请确认文件没有被移动或删除 (os error 2)"},
         {fixture("empty.xlsx"), "文件 empty.xlsx 工作表为空"},
         {fixture("empty.xls"), "文件 empty.xls 工作表为空"},
         {fixture("empty.xlsb"), "文件 empty.xlsb 工作表为空"},
@@ -105,8 +105,8 @@ TEST(TableReader, UsedRangeStartsAtTheFirstStoredCell) {
     ASSERT_TRUE(std::holds_alternative<FileImportResult>(r)) << display(r);
     const auto& f = std::get<FileImportResult>(r);
     EXPECT_EQ(f.headers, (std::vector<std::string>{"donor", "列 2", "AMT"}));
-    EXPECT_EQ(canonical(to_json(f.data.at(0)).dump()), canonical(R"({"donor":2.0,"列 2":1.5,"AMT":null})"));
-    EXPECT_EQ(f.validation.row_validations.at(1).row_index, 2u);
+    EXPECT_EQ(canonical(row_json(f, 0)), canonical(R"({"donor":2.0,"列 2":1.5,"AMT":null})"));
+    EXPECT_EQ(f.validation.statuses.at(1), RowStatus::Invalid);  // AMT holds a date: missing
     EXPECT_EQ(f.validation.total_rows, 2u);
 }
 
@@ -150,7 +150,7 @@ TEST(XlsxSheet, MarkupForms) {
     const auto& f = std::get<FileImportResult>(r);
     EXPECT_EQ(f.headers, (std::vector<std::string>{"donor", "a&b中文", "<c>", "列 4", "x\ry"}));
     ASSERT_EQ(f.data.size(), 1u);
-    EXPECT_EQ(f.validation.row_validations.size(), 3u);  // row 2 of the sheet is empty
+    EXPECT_EQ(f.validation.statuses.size(), 3u);  // row 2 of the sheet is empty
     EXPECT_EQ(f.data[0].find("donor")->number, 2);
     EXPECT_EQ(f.data[0].find("<c>")->number, 3.5);
     EXPECT_TRUE(f.data[0].find("a&b中文")->is_null());
@@ -171,18 +171,19 @@ TEST(XlsxSheet, BrokenMarkupIsASheetError) {
 namespace orlune::import {
 namespace {
 
-sheet::Cell text_cell(const char* s) {
+sheet::Cell text_cell(sheet::Workbook& wb, const char* s) {
     sheet::Cell c;
     c.type = sheet::CellType::Text;
-    c.s = s;
+    c.text = wb.texts.add(s);
     return c;
 }
 
 TEST(SheetTable, NonFiniteNumbersAreNullButCountAsContent) {
-    sheet::Sheet sh;
-    sh.sheet_count = 1;
+    sheet::Workbook wb;
+    wb.sheet_names = {"S"};
+    sheet::Sheet& sh = wb.begin_sheet("S");
     const char* headers[] = {"donor", "replicate", "treat", "AMT", "Jmax"};
-    for (int c = 0; c < 5; ++c) sh.put(0, c, text_cell(headers[c]));
+    for (int c = 0; c < 5; ++c) sh.put(0, c, text_cell(wb, headers[c]));
     sheet::Cell inf;
     inf.type = sheet::CellType::Float;
     inf.f = std::numeric_limits<double>::infinity();
@@ -192,14 +193,14 @@ TEST(SheetTable, NonFiniteNumbersAreNullButCountAsContent) {
     date.f = 45000;
     sh.put(2, 3, date);  // a row with only a date has no content
     sh.finish();
-    const TableRead r = table_from_sheet(std::move(sh), "s.xls");
+    const TableRead r = table_from_workbook(std::move(wb), "s.xls");
     ASSERT_TRUE(std::holds_alternative<FileImportResult>(r));
     const auto& f = std::get<FileImportResult>(r);
     ASSERT_EQ(f.data.size(), 1u);
     EXPECT_TRUE(f.data[0].find("AMT")->is_null());
-    EXPECT_EQ(f.validation.row_validations[1].status, RowStatus::Invalid);
-    EXPECT_EQ(f.validation.row_validations[1].errors.size(), 5u);
-    EXPECT_EQ(f.validation.row_validations[2].status, RowStatus::Skipped);
+    EXPECT_EQ(f.validation.statuses[1], RowStatus::Invalid);
+    EXPECT_EQ(f.errors_of(2).size(), 5u);
+    EXPECT_EQ(f.validation.statuses[2], RowStatus::Skipped);
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 
 #include <unistd.h>
 
+#include "app/json.hpp"
+#include "import/json_writer.hpp"
+
 namespace orlune::import::testing {
 
 inline std::filesystem::path scratch_dir() {
@@ -30,5 +33,13 @@ inline std::string read_bytes(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(f), {}};
 }
+
+// A result as the reply writes it, and one data row of it.
+inline std::string json_of(const FileImportResult& r) {
+    std::string out;
+    append_json(out, r);
+    return out;
+}
+inline std::string row_json(const FileImportResult& r, std::size_t k) { return Json::parse(json_of(r))["data"].at(k).dump(); }
 
 }  // namespace orlune::import::testing

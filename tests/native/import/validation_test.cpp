@@ -30,9 +30,24 @@ TEST(HeaderCheck, MessagesInOrder) {
     }
 }
 
-ImportRow row_of(const std::vector<std::pair<std::string, CellValue>>& entries) {
-    ImportRow row;
-    row.keys = std::make_shared<const std::vector<std::string>>();
+// A row with its own keys (a repeated key keeps its later value).
+struct Row {
+    std::vector<std::string> keys;
+    std::vector<CellValue> values;
+    void set(const std::string& key, CellValue v) {
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            if (keys[i] == key) {
+                values[i] = v;
+                return;
+            }
+        keys.push_back(key);
+        values.push_back(v);
+    }
+    ImportRow view() const { return {keys.data(), values.data(), keys.size()}; }
+};
+
+Row row_of(const std::vector<std::pair<std::string, CellValue>>& entries) {
+    Row row;
     for (const auto& [k, v] : entries) row.set(k, v);
     return row;
 }
@@ -66,13 +81,13 @@ TEST(RowCheck, FindingsPerColumnRule) {
     };
     for (const auto& c : cases) {
         // Every other column holds an accepted value.
-        ImportRow row = row_of({{"donor", CellValue::of_integer(1)},
+        Row row = row_of({{"donor", CellValue::of_integer(1)},
                                 {"replicate", CellValue::of_integer(1)},
                                 {"treatment", CellValue::of_text("R")},
                                 {"AMT", CellValue::of_float(1)},
                                 {"Jmax", CellValue::of_float(1)}});
         row.set(c.column, c.value);
-        const auto errors = validate_row(row, 7, headers);
+        const auto errors = validate_row(row.view(), 7, headers);
         SCOPED_TRACE(std::string(c.column) + " = " + value_text(c.value));
         if (!c.type) {
             EXPECT_TRUE(errors.empty());
@@ -90,11 +105,11 @@ TEST(RowCheck, FindingsPerColumnRule) {
 TEST(RowCheck, RuleFollowsUntrimmedHeaderAndOnlyFirstFiveColumns) {
     // "treat" and " donor" get only the missing-value check; the sixth column is not examined.
     const std::vector<std::string> headers = {" donor", "replicate", "treat", "amt", "JMAX", "extra"};
-    const ImportRow row = row_of({{" donor", CellValue::of_text("x")},
+    const Row row = row_of({{" donor", CellValue::of_text("x")},
                                   {"replicate", CellValue::of_integer(1)},
                                   {"treat", CellValue::of_integer(5)},
                                   {"amt", CellValue::of_text("y")}});
-    const auto errors = validate_row(row, 2, headers);
+    const auto errors = validate_row(row.view(), 2, headers);
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_EQ(errors[0].message, "amt必须是数字");
     EXPECT_EQ(errors[1].column, "JMAX");
@@ -104,23 +119,23 @@ TEST(RowCheck, RuleFollowsUntrimmedHeaderAndOnlyFirstFiveColumns) {
     EXPECT_TRUE(validate_row(row_of({{"donor", CellValue::of_integer(1)},
                                      {"replicate", CellValue::of_integer(1)},
                                      {"treat", CellValue::of_text("T")},
-                                     {"AMT", CellValue::of_integer(1)}}),
+                                     {"AMT", CellValue::of_integer(1)}})
+                                 .view(),
                              2, four)
                     .empty());
 }
 
-TEST(Records, JsonKeysInDeclarationOrder) {
-    CellError e{3, "AMT", CellErrorType::InvalidValue, "AMT必须是非负数", "-0.5"};
-    EXPECT_EQ(to_json(e).dump(),
-              R"({"row":3,"column":"AMT","error_type":"invalid_value","message":"AMT必须是非负数","value":"-0.5"})");
-    RowValidation v{2, RowStatus::Skipped, {}};
-    EXPECT_EQ(to_json(v).dump(), R"({"row_index":2,"status":"skipped","errors":[]})");
-    ValidationSummary s;
-    std::vector<std::string> keys;
-    const Json j = to_json(s);
-    for (const auto& [k, _] : j.items()) keys.push_back(k);
-    EXPECT_EQ(keys, (std::vector<std::string>{"header_valid", "header_errors", "expected_headers", "actual_headers", "row_validations",
-                                              "total_rows", "valid_rows", "invalid_rows", "skipped_rows"}));
+TEST(RowCheck, ValueTextsOfNumbers) {
+    struct Case {
+        CellValue value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {CellValue::of_float(0), "0.0"},         {CellValue::of_float(-1.5), "-1.5"}, {CellValue::of_float(355.841819673402), "355.841819673402"},
+        {CellValue::of_integer(-12), "-12"},     {CellValue::of_bool(false), "false"}, {CellValue::of_text(" x "), " x "},
+        {CellValue::null(), ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(value_text(c.value), c.text);
 }
 
 }  // namespace

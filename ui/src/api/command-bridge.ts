@@ -14,9 +14,27 @@ import {
   type SaveDialogOptions,
 } from '../framework'
 
+import type { FileImportResult, IvptResult, IvrtResult, IvrtStage, PbeResult, WorkbookSheet } from './contract'
+import { TABLE_FILE_FILTER } from './tableFiles'
+
+export type {
+  FileImportResult,
+  IvptDonorSummary,
+  IvptRawDataRow,
+  IvptResult,
+  IvrtRegression,
+  IvrtResult,
+  IvrtSlopeRatio,
+  IvrtStage,
+  PbeIntermediate,
+  PbeResult,
+  PbeStep,
+  WorkbookSheet,
+} from './contract'
+
 type Obj = Record<string, unknown>
 
-// ------------------------------------------------------------------ page-form records
+// ------------------------------------------------------------------ page-form input records
 
 export interface IvptDataRow {
   donor: number
@@ -28,108 +46,12 @@ export interface IvptDataRow {
   ljmax?: number | null
 }
 
-export interface IvptRawDataRow {
-  donor: number
-  replicate: number
-  treat: string
-  value: number | null
-  logValue: number | null
-}
-
-export interface IvptDonorSummary {
-  donor: number
-  testValues: Array<number | null>
-  refValues: Array<number | null>
-  testMean: number | null
-  refMean: number | null
-  testLogMean: number | null
-  refLogMean: number | null
-}
-
-export interface IvptResult {
-  endpoint: string
-  dataType: string
-  swr: number | null
-  ihat: number | null
-  testMean: number | null
-  refMean: number | null
-  pointEst: number | null
-  lPointEst: number | null
-  ub: number | null
-  ci90Lower: number | null
-  ci90Upper: number | null
-  ci95Lower: number | null
-  ci95Upper: number | null
-  beConclusion: string
-  swr2: number | null
-  nTotal: number
-  nTest: number
-  nRef: number
-  nDonors: number
-  replicates: number
-  rStar: number | null
-  df: number | null
-  se: number | null
-  tValue90: number | null
-  tValue95: number | null
-  theta: number | null
-  sigmaW0: number | null
-  rawData?: IvptRawDataRow[]
-  donorSummary?: IvptDonorSummary[]
-}
-
 export interface IvrtRawRow {
   cellId: number
   treat: string
   timePoints: number[]
   cumulativeRelease: number[]
   area?: number | null
-}
-
-export interface IvrtRegression {
-  cellId: number
-  treat: string
-  slope: number | null
-  intercept: number | null
-  rSquared: number | null
-  nPoints: number
-}
-
-export interface IvrtSlopeRatio {
-  testCell: number
-  refCell: number
-  testSlope: number | null
-  refSlope: number | null
-  ratio: number | null
-}
-
-export interface IvrtStage {
-  stage: number
-  nTest: number
-  nRef: number
-  nRatios: number
-  ci90Lower: number | null
-  ci90Upper: number | null
-  ci90LowerPct: number | null
-  ci90UpperPct: number | null
-  lowerRank: number
-  upperRank: number
-  pass: boolean
-}
-
-export interface IvrtResult {
-  testSlopes: IvrtRegression[]
-  refSlopes: IvrtRegression[]
-  testMeanSlope: number | null
-  refMeanSlope: number | null
-  testCv: number | null
-  refCv: number | null
-  slopeRatios: IvrtSlopeRatio[]
-  sortedRatios: Array<number | null>
-  stage1: IvrtStage
-  stage2?: IvrtStage
-  finalPass: boolean
-  method: string
 }
 
 export interface PbeMeasurement {
@@ -149,21 +71,6 @@ export interface PbeInput {
   referenceSamplesPerBatch: number
   testSamplesPerBatch: number
 }
-
-/** One file's import result, with the native (snake_case) keys. */
-export interface FileImportResult {
-  name: string
-  data: Array<Record<string, unknown>>
-  headers: string[]
-  validation: {
-    header_valid: boolean
-    [key: string]: unknown
-  }
-  [key: string]: unknown
-}
-
-/** The PBE result keeps the keys the native side writes. */
-export type PbeResult = Record<string, unknown>
 
 // ------------------------------------------------------------------ key tables
 
@@ -366,6 +273,11 @@ export function calculatePbeNative(input: PbeInput | Obj): Promise<PbeResult> {
   return guarded('Error calculating PBE:', () => invoke<PbeResult>('calculate_pbe', { input: toNativePbeInput(input) }))
 }
 
+/** Every sheet of one CSV or workbook file, in order. */
+export function readWorkbookSheetsNative(path: string): Promise<WorkbookSheet[]> {
+  return guarded('Error reading workbook sheets:', () => invoke<WorkbookSheet[]>('read_workbook_sheets', { path }))
+}
+
 export const commandBridge = {
   readExcelFilesNative,
   calculateIvptNative,
@@ -380,12 +292,12 @@ export interface SelectExcelFilesOptions {
   multiple?: boolean | null
 }
 
-/** Native open dialog for spreadsheet files: the chosen paths, or an empty list. Never rejects. */
+/** Native open dialog for table files: the chosen paths, or an empty list. Never rejects. */
 export async function selectExcelFiles(options: SelectExcelFilesOptions = {}): Promise<string[]> {
   try {
     const request: OpenDialogOptions = {
       multiple: options.multiple ?? true,
-      filters: [{ name: 'Excel Files', extensions: ['xlsx', 'xls', 'csv'] }],
+      filters: [TABLE_FILE_FILTER],
     }
     if (options.title !== undefined) request.title = options.title
     const chosen = await openDialog(request)

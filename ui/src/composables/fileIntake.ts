@@ -7,6 +7,7 @@
 import { getCurrentInstance, onActivated, onBeforeUnmount, onDeactivated, onMounted, ref, type Ref } from 'vue'
 import { readExcelFilesNative, selectExcelFiles } from '../api/command-bridge'
 import type { ImportedFile } from '../api/importTypes'
+import { isTableFile, NO_TABLE_FILE_DROPPED, TABLE_FILE_HINT } from '../api/tableFiles'
 import { useDialog } from './useDialog'
 
 // ------------------------------------------------------------------ page settings
@@ -37,7 +38,8 @@ export interface IntakeSettings {
 
 const ivptPartialFailure = (f: PartialFailure) => `成功读取 ${f.read} 个文件,${f.failed} 个文件读取失败:\n${f.failedNames.join('\n')}`
 const countPartialFailure = (f: PartialFailure) => `${f.failed} 个文件读取失败`
-const OVERLAY_XLSX_CSV = ['释放鼠标以上传文件', '支持 .xlsx, .csv 格式文件'] as const
+/** Every page reads the same table files, so every page's overlay names the same list. */
+const DROP_OVERLAY = ['释放鼠标以上传文件', TABLE_FILE_HINT] as const
 const READ_FAILURE_LOG = { add: '读取文件错误:', drop: '[拖拽] 错误:' }
 
 export const INTAKE_SETTINGS: Record<IntakePage, IntakeSettings> = {
@@ -48,25 +50,25 @@ export const INTAKE_SETTINGS: Record<IntakePage, IntakeSettings> = {
     },
     listenFailureLog: '注册文件拖拽监听器失败:',
     readFailureLog: READ_FAILURE_LOG,
-    dropOverlay: OVERLAY_XLSX_CSV,
+    dropOverlay: DROP_OVERLAY,
   },
   IVRT: {
     partialFailure: { add: countPartialFailure, drop: countPartialFailure },
     listenFailureLog: '注册文件拖拽监听器失败:',
     readFailureLog: null,
-    dropOverlay: OVERLAY_XLSX_CSV,
+    dropOverlay: DROP_OVERLAY,
   },
   TTest: {
     partialFailure: { add: null, drop: null },
     listenFailureLog: '[TTest] 注册文件拖拽监听器失败:',
     readFailureLog: null,
-    dropOverlay: ['释放鼠标以上传文件', '支持 .xlsx, .xls, .csv 格式文件'],
+    dropOverlay: DROP_OVERLAY,
   },
   PBE: {
     partialFailure: { add: null, drop: null },
     listenFailureLog: '[PBE] 注册文件拖拽监听器失败:',
     readFailureLog: READ_FAILURE_LOG,
-    dropOverlay: OVERLAY_XLSX_CSV,
+    dropOverlay: DROP_OVERLAY,
   },
 }
 
@@ -118,12 +120,9 @@ export function failedFileNames(paths: readonly string[], results: readonly { na
   return paths.map(lastPathComponent).filter((n) => !names.has(n))
 }
 
-/** The dropped paths that name a spreadsheet or CSV file (by extension, in any letter case). */
+/** The dropped paths that name a table file (by extension, in any letter case). */
 export function acceptedDropPaths(paths: readonly string[]): string[] {
-  return paths.filter((p) => {
-    const lower = p.toLowerCase()
-    return lower.endsWith('.xlsx') || lower.endsWith('.xls') || lower.endsWith('.csv')
-  })
+  return paths.filter(isTableFile)
 }
 
 /** The page's message for a read that failed as a whole. */
@@ -144,7 +143,13 @@ export const clearQuestion = (n: number) => `确定要清空所有 ${n} 个文�
 
 // ------------------------------------------------------------------ the page's intake
 
-export type FileReader<T> = (paths: string[]) => Promise<T[]>
+/** What a reader may give instead of a plain list: the files, and a message about files it could not read. */
+export interface ReadOutcome<T> {
+  files: T[]
+  failureNotice?: { message: string; title: string }
+}
+
+export type FileReader<T> = (paths: string[]) => Promise<T[] | ReadOutcome<T>>
 
 export interface FileIntakeOptions<T> {
   /** The page's reader; by default read_excel_files with the requested paths attached. */
@@ -198,7 +203,10 @@ export function useFileIntake<T extends { name: string } = ImportedFile>(page: I
   async function readAndAppend(paths: string[], kind: IntakeKind): Promise<void> {
     const notices: Array<() => Promise<boolean>> = []
     try {
-      const results = await read(paths)
+      const outcome = await read(paths)
+      const results = Array.isArray(outcome) ? outcome : outcome.files
+      const failure = Array.isArray(outcome) ? undefined : outcome.failureNotice
+      if (failure) notices.push(() => dialog.warning(failure.message, failure.title))
       const partial = settings.partialFailure[kind]
       if (partial && results.length < paths.length) {
         const text = partial({
@@ -234,12 +242,12 @@ export function useFileIntake<T extends { name: string } = ImportedFile>(page: I
     await readAndAppend(paths, 'add')
   }
 
-  /** A drop on the window: the spreadsheet and CSV files among the paths are read. */
+  /** A drop on the window: the table files among the paths are read. */
   async function dropFiles(paths: readonly string[] | null | undefined): Promise<void> {
     if (!paths || paths.length === 0) return
     const accepted = acceptedDropPaths(paths)
     if (accepted.length === 0) {
-      void dialog.warning('请拖放 Excel 或 CSV 文件', '文件类型错误')
+      void dialog.warning(NO_TABLE_FILE_DROPPED, '文件类型错误')
       return
     }
     beginRead()

@@ -51,6 +51,11 @@ export interface SingleExportTexts {
   failureTitle: string
   /** Whether a failure to reveal the file is shown to the user (else it is only logged). */
   reportRevealFailure: boolean
+  /**
+   * The message of a failure to reveal the written file, when it is not to read like a failed
+   * export (the file is on disk); gets the failure's text. Without it the failure prefix is used.
+   */
+  revealFailure?: { message(reason: string): string; title: string }
 }
 
 /**
@@ -82,7 +87,9 @@ export async function exportSingleReport(
       await showInFolder(native, written)
     } catch (failure) {
       console.error('show_in_folder failed', failure)
-      if (texts.reportRevealFailure) void dialog.error(texts.failurePrefix + failureText(failure), texts.failureTitle)
+      if (!texts.reportRevealFailure) return written
+      if (texts.revealFailure) void dialog.error(texts.revealFailure.message(failureText(failure)), texts.revealFailure.title)
+      else void dialog.error(texts.failurePrefix + failureText(failure), texts.failureTitle)
     }
   }
   return written

@@ -12,3 +12,17 @@ export function clampMenuPosition(
     y: y + menu.height > viewport.height ? viewport.height - menu.height - MENU_EDGE_GAP : y,
   }
 }
+
+/**
+ * Closes the menu on any click and any scroll in the document. Both are heard in the capture
+ * phase, before any element can stop them (dialog panels and row buttons stop their clicks).
+ * Returns the function that stops listening.
+ */
+export function closeMenuOnClickOrScroll(doc: Document, close: () => void): () => void {
+  doc.addEventListener('click', close, true)
+  doc.addEventListener('scroll', close, true)
+  return () => {
+    doc.removeEventListener('click', close, true)
+    doc.removeEventListener('scroll', close, true)
+  }
+}

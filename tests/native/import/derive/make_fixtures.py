@@ -66,6 +66,26 @@ ODD = grid((0, 0), [
 
 EMPTY = {}
 
+# Every sheet of a workbook, as read_workbook_sheets answers: an empty row and an empty cell
+# inside the used range, a trailing error cell (cut), a date, an empty sheet, and a sheet whose
+# used range starts at B2.
+SHEETS = [
+    ("参比制剂", grid((0, 0), [
+        [S("Batches"), S("Container"), S("Stage"), S("Product"), S("Measurement")],
+        [S("B1"), I(1), S("B"), S("REF"), N(2.5)],
+        [],
+        [S("B1"), None, S("M"), S("REF"), N(3.25)],
+        [S("B2"), I(2), S("E"), B(True), E("#N/A")],
+        [D(45366), N(1e-7), S("x")],
+    ])),
+    ("Empty", {}),
+    ("使用说明", grid((1, 1), [
+        [S("说明文字")],
+        [],
+        [None, I(7), E("#DIV/0!")],
+    ])),
+]
+
 TABLES = {"ivpt": (IVPT, False), "odd": (ODD, True)}
 
 # ---- expected results -------------------------------------------------------------------------
@@ -169,9 +189,10 @@ def check_row(row, idx, headers):
     return out
 
 
-def result(name, headers, rows):
-    """rows: list of (row dict or None when skipped)"""
+def result(name, headers, rows, notes=()):
+    """rows: list of (row dict or None when skipped); notes: header messages before the checks'"""
     ok, herr = check_headers(headers)
+    herr = list(notes) + herr
     vals = [dict(row_index=1, status="header", errors=[])]
     data = []
     for k, row in enumerate(rows):
@@ -189,7 +210,12 @@ def result(name, headers, rows):
         skipped_rows=count("skipped")))
 
 
-def expected_sheet(cells, name, fmt):
+def sheet_note(names):
+    return (f"提示: 此工作簿有 {len(names)} 个工作表,只读取了第一个工作表 '{names[0]}'; "
+            "要导入其他工作表,请将其移到最前面后重新导入")
+
+
+def expected_sheet(cells, name, fmt, sheet_names=("Data", "Other")):
     rows = [r for r, _ in cells]
     cols = [c for _, c in cells]
     r0, r1, c0, c1 = min(rows), max(rows), min(cols), max(cols)
@@ -205,7 +231,7 @@ def expected_sheet(cells, name, fmt):
             content = content or has
             row[headers[c - c0]] = v  # a later column with the same header wins
         out_rows.append(row if content else None)
-    return result(name, headers, out_rows)
+    return result(name, headers, out_rows, [sheet_note(sheet_names)] if len(sheet_names) > 1 else [])
 
 
 # ---- CSV ----------------------------------------------------------------------------------------
@@ -291,78 +317,97 @@ def xml_escape(s):
     return s.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;").replace('"', "&quot;")
 
 
-def write_xlsx(path, cells, date1904):
-    sst, sst_index = [], {}
+# The second sheet of the single-table fixtures: only the first sheet is imported.
+OTHER = {(0, 0): ("int", 99)}
+
+
+def with_other(cells):
+    return [("Data", cells), ("Other", OTHER)]
+
+
+def rows_of(cells):
     rows = {}
     for (r, c), cell in sorted(cells.items()):
         rows.setdefault(r, []).append((c, cell))
-    sheet = ['<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
-             '<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>']
-    for r in sorted(rows):
-        sheet.append(f'<row r="{r + 1}">')
-        for c, (kind, v) in rows[r]:
-            ref = f"{col_name(c)}{r + 1}"
-            if kind in ("int", "num"):
-                sheet.append(f'<c r="{ref}"><v>{v!r}</v></c>')
-            elif kind == "date":
-                sheet.append(f'<c r="{ref}" s="1"><v>{v!r}</v></c>')
-            elif kind == "bool":
-                sheet.append(f'<c r="{ref}" t="b"><v>{int(v)}</v></c>')
-            elif kind == "err":
-                sheet.append(f'<c r="{ref}" t="e"><v>{xml_escape(v)}</v></c>')
-            else:
-                if v not in sst_index:
-                    sst_index[v] = len(sst)
-                    sst.append(v)
-                sheet.append(f'<c r="{ref}" t="s"><v>{sst_index[v]}</v></c>')
-        sheet.append("</row>")
-    sheet.append("</sheetData></worksheet>")
+    return rows
+
+
+def write_xlsx(path, cells, date1904):
+    write_xlsx_book(path, with_other(cells), date1904)
+
+
+def write_xlsx_book(path, sheets, date1904):
+    sst, sst_index = [], {}
     ns = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"'
     rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+    parts = {}
+    for k, (_, cells) in enumerate(sheets):
+        rows = rows_of(cells)
+        sheet = ['<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+                 f'<worksheet {ns}><sheetData>']
+        for r in sorted(rows):
+            sheet.append(f'<row r="{r + 1}">')
+            for c, (kind, v) in rows[r]:
+                ref = f"{col_name(c)}{r + 1}"
+                if kind in ("int", "num"):
+                    sheet.append(f'<c r="{ref}"><v>{v!r}</v></c>')
+                elif kind == "date":
+                    sheet.append(f'<c r="{ref}" s="1"><v>{v!r}</v></c>')
+                elif kind == "bool":
+                    sheet.append(f'<c r="{ref}" t="b"><v>{int(v)}</v></c>')
+                elif kind == "err":
+                    sheet.append(f'<c r="{ref}" t="e"><v>{xml_escape(v)}</v></c>')
+                else:
+                    if v not in sst_index:
+                        sst_index[v] = len(sst)
+                        sst.append(v)
+                    sheet.append(f'<c r="{ref}" t="s"><v>{sst_index[v]}</v></c>')
+            sheet.append("</row>")
+        sheet.append("</sheetData></worksheet>")
+        parts[f"xl/worksheets/sheet{k + 1}.xml"] = "".join(sheet)
+    n = len(sheets)
     files = {
         "[Content_Types].xml": '<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
         '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
         '<Default Extension="xml" ContentType="application/xml"/>'
         '<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>'
-        '<Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>'
-        '<Override PartName="/xl/worksheets/sheet2.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>'
+        + "".join(f'<Override PartName="/xl/worksheets/sheet{k + 1}.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>'
+                  for k in range(n)) +
         '<Override PartName="/xl/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"/>'
         '<Override PartName="/xl/sharedStrings.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/>'
         '</Types>',
         "_rels/.rels": f'<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
         f'<Relationship Id="rId1" Type="{rel}/officeDocument" Target="xl/workbook.xml"/></Relationships>',
-        "xl/workbook.xml": f'<?xml version="1.0"?><workbook {ns} xmlns:r="{rel}"><workbookPr date1904="{"true" if date1904 else "false"}"/>'
-        '<sheets><sheet name="Data" sheetId="1" r:id="rId1"/><sheet name="Other" sheetId="2" r:id="rId2"/></sheets></workbook>',
+        "xl/workbook.xml": f'<?xml version="1.0"?><workbook {ns} xmlns:r="{rel}"><workbookPr date1904="{"true" if date1904 else "false"}"/><sheets>'
+        + "".join(f'<sheet name="{xml_escape(name)}" sheetId="{k + 1}" r:id="rId{k + 1}"/>' for k, (name, _) in enumerate(sheets)) +
+        '</sheets></workbook>',
         "xl/_rels/workbook.xml.rels": '<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
-        f'<Relationship Id="rId1" Type="{rel}/worksheet" Target="worksheets/sheet1.xml"/>'
-        f'<Relationship Id="rId2" Type="{rel}/worksheet" Target="worksheets/sheet2.xml"/>'
-        f'<Relationship Id="rId3" Type="{rel}/styles" Target="styles.xml"/>'
-        f'<Relationship Id="rId4" Type="{rel}/sharedStrings" Target="sharedStrings.xml"/></Relationships>',
+        + "".join(f'<Relationship Id="rId{k + 1}" Type="{rel}/worksheet" Target="worksheets/sheet{k + 1}.xml"/>' for k in range(n)) +
+        f'<Relationship Id="rId{n + 1}" Type="{rel}/styles" Target="styles.xml"/>'
+        f'<Relationship Id="rId{n + 2}" Type="{rel}/sharedStrings" Target="sharedStrings.xml"/></Relationships>',
         "xl/styles.xml": f'<?xml version="1.0"?><styleSheet {ns}><cellXfs count="2"><xf numFmtId="0"/><xf numFmtId="14"/></cellXfs></styleSheet>',
         "xl/sharedStrings.xml": f'<?xml version="1.0"?><sst {ns}>' + "".join(
             f'<si><t xml:space="preserve">{xml_escape(s)}</t></si>' for s in sst) + "</sst>",
-        "xl/worksheets/sheet1.xml": "".join(sheet),
-        "xl/worksheets/sheet2.xml": f'<?xml version="1.0"?><worksheet {ns}><sheetData><row r="1"><c r="A1"><v>99</v></c></row></sheetData></worksheet>',
     }
+    files.update(parts)
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
-        for n, t in files.items():
-            zput(z, n, t)
+        for n_, t in files.items():
+            zput(z, n_, t)
 
 
 # ---- ods ----------------------------------------------------------------------------------------
 def write_ods(path, cells, date1904):
+    write_ods_book(path, with_other(cells), date1904)
+
+
+def ods_table(name, cells, date1904):
+    import datetime
     rows = {}
     for (r, c), cell in cells.items():
         rows.setdefault(r, {})[c] = cell
     max_r = max(rows) if rows else -1
-    out = ['<?xml version="1.0" encoding="UTF-8"?>'
-           '<office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
-           'xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" '
-           'xmlns:calcext="urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0" office:version="1.3">'
-           '<office:body><office:spreadsheet><table:table table:name="Data">'
-           '<table:table-column table:number-columns-repeated="16384"/>']
+    out = [f'<table:table table:name="{xml_escape(name)}"><table:table-column table:number-columns-repeated="16384"/>']
     epoch = (1904, 1, 1) if date1904 else (1899, 12, 30)
-    import datetime
     r = 0
     while r <= max_r:
         if r not in rows:
@@ -395,7 +440,18 @@ def write_ods(path, cells, date1904):
         r += 1
     # The trailing empty rows a spreadsheet program writes.
     out.append(f'<table:table-row table:number-rows-repeated="{1048576 - max_r - 1}"><table:table-cell table:number-columns-repeated="16384"/></table:table-row>')
-    out.append('</table:table><table:table table:name="Other"/></office:spreadsheet></office:body></office:document-content>')
+    out.append('</table:table>')
+    return "".join(out)
+
+
+def write_ods_book(path, sheets, date1904):
+    out = ['<?xml version="1.0" encoding="UTF-8"?>'
+           '<office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
+           'xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" '
+           'xmlns:calcext="urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0" office:version="1.3">'
+           '<office:body><office:spreadsheet>']
+    out += [ods_table(name, cells, date1904) for name, cells in sheets]
+    out.append('</office:spreadsheet></office:body></office:document-content>')
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
         zput(z, "mimetype", "application/vnd.oasis.opendocument.spreadsheet", deflate=False)
         zput(z, "content.xml", "".join(out))
@@ -431,38 +487,42 @@ def rk_int(v):
 
 
 def write_xlsb(path, cells, date1904):
+    write_xlsb_book(path, with_other(cells), date1904)
+
+
+def write_xlsb_book(path, sheets, date1904):
     sst, sst_index = [], {}
-    sheet = bytearray(rec(0x81) + rec(0x91))
-    rows = {}
-    for (r, c), cell in sorted(cells.items()):
-        rows.setdefault(r, []).append((c, cell))
-    for r in sorted(rows):
-        sheet += rec(0x00, struct.pack("<IIHHBB", r, 0, 300, 0, 0, 0) + struct.pack("<I", 0))
-        for c, (kind, v) in rows[r]:
-            if kind == "int":
-                sheet += rec(0x02, struct.pack("<III", c, 0, rk_int(v)))
-            elif kind == "num":
-                sheet += rec(0x05, struct.pack("<IId", c, 0, v))
-            elif kind == "date":
-                sheet += rec(0x05, struct.pack("<IId", c, 1, v))
-            elif kind == "bool":
-                sheet += rec(0x04, struct.pack("<IIB", c, 0, int(v)))
-            elif kind == "err":
-                code = {"#DIV/0!": 0x07, "#N/A": 0x2A}[v]
-                sheet += rec(0x03, struct.pack("<IIB", c, 0, code))
-            elif v.startswith(" "):
-                sheet += rec(0x06, struct.pack("<II", c, 0) + wide(v))  # inline text cell
-            else:
-                if v not in sst_index:
-                    sst_index[v] = len(sst)
-                    sst.append(v)
-                sheet += rec(0x07, struct.pack("<III", c, 0, sst_index[v]))
-    sheet += rec(0x92) + rec(0x82)
-    sheet2 = rec(0x81) + rec(0x91) + rec(0x00, struct.pack("<IIHHBBI", 0, 0, 300, 0, 0, 0, 0)) + \
-        rec(0x02, struct.pack("<III", 0, 0, rk_int(99))) + rec(0x92) + rec(0x82)
+    bins = []
+    for _, cells in sheets:
+        sheet = bytearray(rec(0x81) + rec(0x91))
+        rows = rows_of(cells)
+        for r in sorted(rows):
+            sheet += rec(0x00, struct.pack("<IIHHBB", r, 0, 300, 0, 0, 0) + struct.pack("<I", 0))
+            for c, (kind, v) in rows[r]:
+                if kind == "int":
+                    sheet += rec(0x02, struct.pack("<III", c, 0, rk_int(v)))
+                elif kind == "num":
+                    sheet += rec(0x05, struct.pack("<IId", c, 0, v))
+                elif kind == "date":
+                    sheet += rec(0x05, struct.pack("<IId", c, 1, v))
+                elif kind == "bool":
+                    sheet += rec(0x04, struct.pack("<IIB", c, 0, int(v)))
+                elif kind == "err":
+                    code = {"#DIV/0!": 0x07, "#N/A": 0x2A}[v]
+                    sheet += rec(0x03, struct.pack("<IIB", c, 0, code))
+                elif v.startswith(" "):
+                    sheet += rec(0x06, struct.pack("<II", c, 0) + wide(v))  # inline text cell
+                else:
+                    if v not in sst_index:
+                        sst_index[v] = len(sst)
+                        sst.append(v)
+                    sheet += rec(0x07, struct.pack("<III", c, 0, sst_index[v]))
+        sheet += rec(0x92) + rec(0x82)
+        bins.append(bytes(sheet))
+    n = len(sheets)
     wb = rec(0x83) + rec(0x99, struct.pack("<II", 1 if date1904 else 0, 0) + wide("")) + rec(0x8F) + \
-        rec(0x9C, struct.pack("<II", 0, 1) + wide("rId1") + wide("Data")) + \
-        rec(0x9C, struct.pack("<II", 0, 2) + wide("rId2") + wide("Other")) + rec(0x90) + rec(0x84)
+        b"".join(rec(0x9C, struct.pack("<II", 0, k + 1) + wide(f"rId{k + 1}") + wide(name)) for k, (name, _) in enumerate(sheets)) + \
+        rec(0x90) + rec(0x84)
     xf = lambda fmt: rec(0x2F, struct.pack("<HH", 0, fmt) + bytes(12))
     styles = rec(0x269, struct.pack("<I", 2)) + xf(0) + xf(14) + rec(0x26A)
     strings = rec(0x9F, struct.pack("<II", len(sst), len(sst))) + b"".join(rec(0x13, b"\x00" + wide(s)) for s in sst) + rec(0xA0)
@@ -471,23 +531,22 @@ def write_xlsb(path, cells, date1904):
         "[Content_Types].xml": '<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
         '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
         '<Override PartName="/xl/workbook.bin" ContentType="application/vnd.ms-excel.sheet.binary.macroEnabled.main"/>'
-        '<Override PartName="/xl/worksheets/sheet1.bin" ContentType="application/vnd.ms-excel.worksheet"/>'
-        '<Override PartName="/xl/worksheets/sheet2.bin" ContentType="application/vnd.ms-excel.worksheet"/>'
+        + "".join(f'<Override PartName="/xl/worksheets/sheet{k + 1}.bin" ContentType="application/vnd.ms-excel.worksheet"/>' for k in range(n)) +
         '<Override PartName="/xl/styles.bin" ContentType="application/vnd.ms-excel.styles"/>'
         '<Override PartName="/xl/sharedStrings.bin" ContentType="application/vnd.ms-excel.sharedStrings"/></Types>',
         "_rels/.rels": '<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
         f'<Relationship Id="rId1" Type="{rel}/officeDocument" Target="xl/workbook.bin"/></Relationships>',
         "xl/_rels/workbook.bin.rels": '<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
-        f'<Relationship Id="rId1" Type="{rel}/worksheet" Target="worksheets/sheet1.bin"/>'
-        f'<Relationship Id="rId2" Type="{rel}/worksheet" Target="worksheets/sheet2.bin"/>'
-        f'<Relationship Id="rId3" Type="{rel}/styles" Target="styles.bin"/>'
-        f'<Relationship Id="rId4" Type="{rel}/sharedStrings" Target="sharedStrings.bin"/></Relationships>',
+        + "".join(f'<Relationship Id="rId{k + 1}" Type="{rel}/worksheet" Target="worksheets/sheet{k + 1}.bin"/>' for k in range(n)) +
+        f'<Relationship Id="rId{n + 1}" Type="{rel}/styles" Target="styles.bin"/>'
+        f'<Relationship Id="rId{n + 2}" Type="{rel}/sharedStrings" Target="sharedStrings.bin"/></Relationships>',
         "xl/workbook.bin": wb, "xl/styles.bin": styles, "xl/sharedStrings.bin": strings,
-        "xl/worksheets/sheet1.bin": bytes(sheet), "xl/worksheets/sheet2.bin": sheet2,
     }
+    for k, b in enumerate(bins):
+        files[f"xl/worksheets/sheet{k + 1}.bin"] = b
     with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
-        for n, t in files.items():
-            zput(z, n, t)
+        for n_, t in files.items():
+            zput(z, n_, t)
 
 
 # ---- xls (BIFF8 in an OLE2 compound file) --------------------------------------------------------
@@ -505,55 +564,64 @@ def bof(dt):
 
 
 def write_xls(path, cells, date1904):
+    write_xls_book(path, with_other(cells), date1904)
+
+
+def write_xls_book(path, sheets, date1904):
     sst, sst_index = [], {}
-    sheet = bytearray(bof(0x10))
-    rows = {}
-    for (r, c), cell in sorted(cells.items()):
-        rows.setdefault(r, []).append((c, cell))
-    for r in sorted(rows):
-        line = rows[r]
-        k = 0
-        while k < len(line):
-            c, (kind, v) = line[k]
-            # Two or more whole numbers side by side: one MULRK record.
-            run = k
-            while run + 1 < len(line) and line[run + 1][1][0] == "int" and kind == "int" and line[run + 1][0] == line[run][0] + 1:
-                run += 1
-            if run > k:
-                body = struct.pack("<HH", r, c) + b"".join(struct.pack("<HI", 0, rk_int(line[j][1][1])) for j in range(k, run + 1))
-                sheet += biff(0x00BD, body + struct.pack("<H", line[run][0]))
-                k = run + 1
-                continue
-            if kind == "int":
-                sheet += biff(0x027E, struct.pack("<HHHI", r, c, 0, rk_int(v)))
-            elif kind == "num":
-                sheet += biff(0x0203, struct.pack("<HHHd", r, c, 0, v))
-            elif kind == "date":
-                sheet += biff(0x0203, struct.pack("<HHHd", r, c, 1, v))
-            elif kind == "bool":
-                sheet += biff(0x0205, struct.pack("<HHHBB", r, c, 0, int(v), 0))
-            elif kind == "err":
-                sheet += biff(0x0205, struct.pack("<HHHBB", r, c, 0, {"#DIV/0!": 0x07, "#N/A": 0x2A}[v], 1))
-            elif v.startswith(" "):
-                sheet += biff(0x0204, struct.pack("<HHH", r, c, 0) + xlu16(v))  # LABEL
-            else:
-                if v not in sst_index:
-                    sst_index[v] = len(sst)
-                    sst.append(v)
-                sheet += biff(0x00FD, struct.pack("<HHHI", r, c, 0, sst_index[v]))
-            k += 1
-    sheet += biff(0x000A)
-    sheet2 = bof(0x10) + biff(0x027E, struct.pack("<HHHI", 0, 0, 0, rk_int(99))) + biff(0x000A)
+    streams = []
+    for _, cells in sheets:
+        sheet = bytearray(bof(0x10))
+        rows = rows_of(cells)
+        for r in sorted(rows):
+            line = rows[r]
+            k = 0
+            while k < len(line):
+                c, (kind, v) = line[k]
+                # Two or more whole numbers side by side: one MULRK record.
+                run = k
+                while run + 1 < len(line) and line[run + 1][1][0] == "int" and kind == "int" and line[run + 1][0] == line[run][0] + 1:
+                    run += 1
+                if run > k:
+                    body = struct.pack("<HH", r, c) + b"".join(struct.pack("<HI", 0, rk_int(line[j][1][1])) for j in range(k, run + 1))
+                    sheet += biff(0x00BD, body + struct.pack("<H", line[run][0]))
+                    k = run + 1
+                    continue
+                if kind == "int":
+                    sheet += biff(0x027E, struct.pack("<HHHI", r, c, 0, rk_int(v)))
+                elif kind == "num":
+                    sheet += biff(0x0203, struct.pack("<HHHd", r, c, 0, v))
+                elif kind == "date":
+                    sheet += biff(0x0203, struct.pack("<HHHd", r, c, 1, v))
+                elif kind == "bool":
+                    sheet += biff(0x0205, struct.pack("<HHHBB", r, c, 0, int(v), 0))
+                elif kind == "err":
+                    sheet += biff(0x0205, struct.pack("<HHHBB", r, c, 0, {"#DIV/0!": 0x07, "#N/A": 0x2A}[v], 1))
+                elif v.startswith(" "):
+                    sheet += biff(0x0204, struct.pack("<HHH", r, c, 0) + xlu16(v))  # LABEL
+                else:
+                    if v not in sst_index:
+                        sst_index[v] = len(sst)
+                        sst.append(v)
+                    sheet += biff(0x00FD, struct.pack("<HHHI", r, c, 0, sst_index[v]))
+                k += 1
+        sheet += biff(0x000A)
+        streams.append(bytes(sheet))
     xf = lambda fmt: biff(0x00E0, struct.pack("<HH", 0, fmt) + bytes(16))
     sst_rec = biff(0x00FC, struct.pack("<II", len(sst), len(sst)) + b"".join(xlu16(s) for s in sst))
 
-    def globals_(pos1, pos2):
+    def globals_(positions):
         def bs(pos, name):
-            return biff(0x0085, struct.pack("<IBB", pos, 0, 0) + struct.pack("<BB", len(name), 0) + name.encode("latin-1"))
+            u = name.encode("utf-16-le")
+            return biff(0x0085, struct.pack("<IBB", pos, 0, 0) + struct.pack("<BB", len(u) // 2, 1) + u)
         return bof(0x05) + biff(0x0022, struct.pack("<H", 1 if date1904 else 0)) + xf(0) + xf(14) + \
-            bs(pos1, "Data") + bs(pos2, "Other") + sst_rec + biff(0x000A)
-    g = globals_(0, 0)
-    stream = globals_(len(g), len(g) + len(sheet)) + sheet + sheet2
+            b"".join(bs(pos, name) for pos, (name, _) in zip(positions, sheets)) + sst_rec + biff(0x000A)
+    g = globals_([0] * len(sheets))
+    positions, at = [], len(g)
+    for st in streams:
+        positions.append(at)
+        at += len(st)
+    stream = globals_(positions) + b"".join(streams)
     stream += bytes(max(0, 4096 - len(stream)))  # a regular stream, not in the mini stream
     with open(path, "wb") as f:
         f.write(compound_file(stream))
@@ -586,8 +654,57 @@ def compound_file(stream):
     return header + struct.pack(f"<{k * 128}I", *fat) + directory + data
 
 
+# ---- all sheets (read_workbook_sheets) -----------------------------------------------------------
+def raw_value(cell, fmt):
+    """The raw JSON value of a stored cell, or None for an empty one (error values)."""
+    kind, v = cell
+    if kind == "int":
+        return v if fmt in ("xls", "xlsb") else float(v)
+    if kind in ("num", "date"):
+        return float(v)
+    if kind in ("str", "bool"):
+        return v
+    return None
+
+
+def expected_sheets(sheets, fmt):
+    out = []
+    for name, cells in sheets:
+        rows = []
+        if cells:
+            r0, r1 = min(r for r, _ in cells), max(r for r, _ in cells)
+            c0 = min(c for _, c in cells)
+            for r in range(r0, r1 + 1):
+                line = [raw_value(cells[(r, c)], fmt) if (r, c) in cells else None
+                        for c in range(c0, max([c for rr, c in cells if rr == r], default=c0 - 1) + 1)]
+                while line and line[-1] is None:
+                    line.pop()
+                rows.append(line)
+        out.append({"name": name, "rows": rows})
+    return out
+
+
+def expected_csv_sheets(text):
+    rows = []
+    for rec in parse_csv(text):
+        line = []
+        for f in rec:
+            if f == "":
+                line.append(None)
+            elif CSV_NUMBER.match(f):
+                x = float(f)
+                line.append(x if math.isfinite(x) else None)
+            else:
+                line.append(f)
+        while line and line[-1] is None:
+            line.pop()
+        rows.append(line)
+    return [{"name": "Sheet1", "rows": rows}]
+
+
 # ---- main ---------------------------------------------------------------------------------------
 WRITERS = {"xlsx": write_xlsx, "xlsb": write_xlsb, "xls": write_xls, "ods": write_ods}
+BOOK_WRITERS = {"xlsx": write_xlsx_book, "xlsb": write_xlsb_book, "xls": write_xls_book, "ods": write_ods_book}
 
 
 def main():
@@ -604,6 +721,12 @@ def main():
         f.write(CSV_TEXT)
     with open(os.path.join(EXPECTED, "ivpt.csv.json"), "w", encoding="utf-8") as f:
         json.dump(expected_csv(CSV_TEXT, "ivpt.csv"), f, ensure_ascii=False, indent=1)
+    for fmt, write in BOOK_WRITERS.items():
+        write(os.path.join(DATA, f"sheets.{fmt}"), SHEETS, False)
+        with open(os.path.join(EXPECTED, f"sheets.{fmt}.sheets.json"), "w", encoding="utf-8") as f:
+            json.dump(expected_sheets(SHEETS, fmt), f, ensure_ascii=False, indent=1)
+    with open(os.path.join(EXPECTED, "ivpt.csv.sheets.json"), "w", encoding="utf-8") as f:
+        json.dump(expected_csv_sheets(CSV_TEXT), f, ensure_ascii=False, indent=1)
 
 
 if __name__ == "__main__":

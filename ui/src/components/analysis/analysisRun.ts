@@ -10,6 +10,7 @@
 //     type: 'IVRT',
 //     skipReasons: (f) => [...],            // optional: a file with reasons is skipped (IVPT)
 //     calculate: async (f) => result,       // throw an Error whose message names the file; null: no result
+//     stored: (results) => [...],           // optional: what the history record keeps of them
 //     show: (results) => { ... },           // the page shows the new results (result tab, selection)
 //     setRunning: (on) => (running.value = on),
 //     dialog: useDialog(),
@@ -55,6 +56,8 @@ export interface AnalysisRunOptions<F extends RunFile, R> {
   /** Reasons why a file cannot take part (empty: it can); files with reasons are skipped after a question. */
   skipReasons?: (file: F) => string[]
   calculate: (file: F) => Promise<R | null>
+  /** What the history record keeps of the results (default: the results themselves). */
+  stored?: (results: R[]) => unknown[]
   /** Shows the new results (called once after the loop, also with an empty list). */
   show: (results: R[]) => void
   setRunning: (running: boolean) => void
@@ -107,7 +110,7 @@ export function failureSummary(failures: readonly RunFailure[], resultCount: num
 }
 
 /** The history record of a run: named after the files that took part. */
-export function runHistoryRecord<R>(type: HistoryType, used: readonly RunFile[], results: R[]): NewHistoryRecord {
+export function runHistoryRecord<R>(type: HistoryType, used: readonly RunFile[], results: R[], stored: unknown[] = results): NewHistoryRecord {
   const fileNames = used.map((f) => f.name)
   const filePaths = used.map((f) => f.path).filter((p): p is string => typeof p === 'string' && p !== '')
   const record: NewHistoryRecord = {
@@ -115,7 +118,7 @@ export function runHistoryRecord<R>(type: HistoryType, used: readonly RunFile[],
     name: historyRecordName(fileNames),
     status: '已完成',
     fileNames,
-    resultData: results,
+    resultData: stored,
     resultCount: results.length,
   }
   if (filePaths.length > 0) record.filePaths = filePaths
@@ -153,7 +156,7 @@ export async function runAnalysisFiles<F extends RunFile, R>(o: AnalysisRunOptio
         const result = await o.calculate(file)
         if (result !== null && result !== undefined) results.push(result)
       } catch (failure) {
-        console.error(`文件 ${file.name} 计算失败:`, failure)
+        console.error(`[运行] 文件 ${file.name} 未得到结果:`, failure)
         const title = failure instanceof FileRunError ? failure.title : DEFAULT_FAILURE_TITLE
         failures.push({ fileName: file.name, message: failureMessage(failure), title })
       }
@@ -161,7 +164,7 @@ export async function runAnalysisFiles<F extends RunFile, R>(o: AnalysisRunOptio
     o.show(results)
     const summary = failureSummary(failures, results.length)
     if (summary) void o.dialog.error(summary.message, summary.title)
-    const historyId = results.length > 0 ? o.addRecord(runHistoryRecord(o.type, used, results)) : null
+    const historyId = results.length > 0 ? o.addRecord(runHistoryRecord(o.type, used, results, o.stored ? o.stored(results) : results)) : null
     return { results, failures, used, historyId }
   } catch (failure) {
     console.error('计算过程中发生错误:', failure)

@@ -166,7 +166,7 @@ describe('AnalysisPageShell', () => {
   })
 
   it('shows the drop overlay only over the visible input tab', () => {
-    expect(mountShell({ dragging: true }).get('[data-testid="IVPT-drop-overlay"]').text()).toBe('释放鼠标以上传文件支持 .xlsx, .csv 格式文件')
+    expect(mountShell({ dragging: true }).get('[data-testid="IVPT-drop-overlay"]').text()).toBe('释放鼠标以上传文件支持 .xlsx, .xlsm, .xlam, .xlsb, .xls, .xla, .ods, .csv 格式文件')
     expect(mountShell({ dragging: true, tab: 'result' }).find('[data-testid="IVPT-drop-overlay"]').exists()).toBe(false)
   })
 })

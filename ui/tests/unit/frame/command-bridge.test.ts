@@ -90,7 +90,7 @@ describe('native results to page', () => {
     invoke.mockResolvedValue([
       {
         endpoint: 'AMT', data_type: 'x', swr: 0.1, ihat: null, test_mean: 1, ref_mean: 2, point_est: 0.5, l_point_est: -0.7,
-        ub: 0, ci90_lower: 1, ci90_upper: 2, ci95_lower: 3, ci95_upper: 4, be_conclusion: 'ok', swr2: 0.01, n_total: 10,
+        ub: 0, ci90_lower: 1, ci90_upper: 2, ci95_lower: 3, ci95_upper: 4, be_conclusion: true, swr2: 0.01, n_total: 10,
         n_test: 5, n_ref: 5, n_donors: 3, replicates: 2, r_star: 1, df: 4, se: 0.2, t_value_90: 2.1, t_value_95: 2.7,
         theta: 1.1, sigma_w0: 0.25, internal: 'drop me',
         raw_data: [{ donor: 1, replicate: 1, treat: 'T', value: 3, log_value: 1.1, extra: 1 }],
@@ -101,7 +101,7 @@ describe('native results to page', () => {
     const [amt, jmax] = await calculateIvptNative([])
     expect(amt).toEqual({
       endpoint: 'AMT', dataType: 'x', swr: 0.1, ihat: null, testMean: 1, refMean: 2, pointEst: 0.5, lPointEst: -0.7,
-      ub: 0, ci90Lower: 1, ci90Upper: 2, ci95Lower: 3, ci95Upper: 4, beConclusion: 'ok', swr2: 0.01, nTotal: 10,
+      ub: 0, ci90Lower: 1, ci90Upper: 2, ci95Lower: 3, ci95Upper: 4, beConclusion: true, swr2: 0.01, nTotal: 10,
       nTest: 5, nRef: 5, nDonors: 3, replicates: 2, rStar: 1, df: 4, se: 0.2, tValue90: 2.1, tValue95: 2.7,
       theta: 1.1, sigmaW0: 0.25,
       rawData: [{ donor: 1, replicate: 1, treat: 'T', value: 3, logValue: 1.1 }],
@@ -167,7 +167,7 @@ describe('failure rule', () => {
 })
 
 describe('selectExcelFiles and the dialog functions', () => {
-  const filters = [{ name: 'Excel Files', extensions: ['xlsx', 'xls', 'csv'] }]
+  const filters = [{ name: 'Excel Files', extensions: ['xlsx', 'xlsm', 'xlam', 'xlsb', 'xls', 'xla', 'ods', 'csv'] }]
 
   it.each([
     ['cancel (null)', null, []],

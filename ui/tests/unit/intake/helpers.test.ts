@@ -53,8 +53,9 @@ describe('failedFileNames', () => {
 })
 
 describe('acceptedDropPaths', () => {
-  it('keeps .xlsx, .xls and .csv in any letter case, in order', () => {
-    expect(acceptedDropPaths(['/a.docx', '/b.CSV', '/c.Xls', '/d.xlsx', '/e.xlsm', '/f.csv.txt', '/g.ods'])).toEqual(['/b.CSV', '/c.Xls', '/d.xlsx'])
+  it('keeps every format the import reads, in any letter case, in order', () => {
+    const dropped = ['/a.docx', '/b.CSV', '/c.Xls', '/d.xlsx', '/e.xlsm', '/f.csv.txt', '/g.ods', '/h.XLSB', '/i.xlam', '/j.xla', '/k.xlsx/', 'C:\\l.Ods', '/csv', '/m.']
+    expect(acceptedDropPaths(dropped)).toEqual(['/b.CSV', '/c.Xls', '/d.xlsx', '/e.xlsm', '/g.ods', '/h.XLSB', '/i.xlam', '/j.xla', 'C:\\l.Ods'])
     expect(acceptedDropPaths(['/a.docx'])).toEqual([])
   })
 })
@@ -96,11 +97,12 @@ describe('partial-failure warnings per page', () => {
   })
 
   it('console texts and overlays', () => {
+    const ALL_FORMATS = '支持 .xlsx, .xlsm, .xlam, .xlsb, .xls, .xla, .ods, .csv 格式文件'
     expect(Object.fromEntries(Object.entries(INTAKE_SETTINGS).map(([p, s]) => [p, [s.listenFailureLog, s.dropOverlay[1], s.readFailureLog?.drop ?? null]]))).toEqual({
-      IVPT: ['注册文件拖拽监听器失败:', '支持 .xlsx, .csv 格式文件', '[拖拽] 错误:'],
-      IVRT: ['注册文件拖拽监听器失败:', '支持 .xlsx, .csv 格式文件', null],
-      TTest: ['[TTest] 注册文件拖拽监听器失败:', '支持 .xlsx, .xls, .csv 格式文件', null],
-      PBE: ['[PBE] 注册文件拖拽监听器失败:', '支持 .xlsx, .csv 格式文件', '[拖拽] 错误:'],
+      IVPT: ['注册文件拖拽监听器失败:', ALL_FORMATS, '[拖拽] 错误:'],
+      IVRT: ['注册文件拖拽监听器失败:', ALL_FORMATS, null],
+      TTest: ['[TTest] 注册文件拖拽监听器失败:', ALL_FORMATS, null],
+      PBE: ['[PBE] 注册文件拖拽监听器失败:', ALL_FORMATS, '[拖拽] 错误:'],
     })
   })
 })

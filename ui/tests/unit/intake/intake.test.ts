@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { mount } from '@vue/test-utils'
 import { defineComponent, h, KeepAlive, nextTick, ref } from 'vue'
 import type { FileImportResult } from '../../../src/api/command-bridge'
+import { importResult } from '../support/importResult'
 
 const bridge = vi.hoisted(() => ({ selectExcelFiles: vi.fn(), readExcelFilesNative: vi.fn() }))
 vi.mock('../../../src/api/command-bridge', () => bridge)
@@ -34,12 +35,7 @@ import { useDialog } from '../../../src/composables/useDialog'
 const dialog = useDialog()
 const flush = () => new Promise((r) => setTimeout(r, 0))
 
-const result = (name: string, rows = 1): FileImportResult => ({
-  name,
-  data: Array.from({ length: rows }, () => ({})),
-  headers: [],
-  validation: { header_valid: true },
-})
+const result = (name: string, rows = 1): FileImportResult => importResult(name, Array.from({ length: rows }, () => ({})))
 /** read_excel_files as the native side answers it: one result per readable path, in path order. */
 function nativeReads(unreadable: string[] = []) {
   bridge.readExcelFilesNative.mockImplementation(async (paths: string[]) =>
@@ -177,7 +173,7 @@ describe('drop', () => {
     expect(intake().files.value.map((f) => f.name)).toEqual(['data.CSV'])
 
     await intake().dropFiles(['/d/a.docx', '/d/b.pdf'])
-    expect(dialog.dialogState).toMatchObject({ type: 'warning', title: '文件类型错误', message: '请拖放 Excel 或 CSV 文件' })
+    expect(dialog.dialogState).toMatchObject({ type: 'warning', title: '文件类型错误', message: '请拖放 Excel、ODS 或 CSV 文件（.xlsx, .xlsm, .xlam, .xlsb, .xls, .xla, .ods, .csv）' })
     dialog.handleDismiss()
 
     await intake().dropFiles([])

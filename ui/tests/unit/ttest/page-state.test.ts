@@ -4,7 +4,8 @@ import { beforeEach, describe, expect, it, vi } from 'vitest'
 import { mount } from '@vue/test-utils'
 import { createPinia, setActivePinia } from 'pinia'
 import { defineComponent, h, nextTick } from 'vue'
-import type { ImportedFile } from '../../../src/api/importTypes'
+import type { ImportedFile, ImportValue } from '../../../src/api/importTypes'
+import { importResult } from '../support/importResult'
 
 vi.mock('../../../src/api/command-bridge', () => ({ selectExcelFiles: vi.fn(), readExcelFilesNative: vi.fn() }))
 vi.mock('../../../src/framework', () => ({ listen: vi.fn(async () => () => {}), WindowEvent: {} }))
@@ -16,12 +17,9 @@ import { useTTestPage, type TTestPageState } from '../../../src/pages/TTest/useT
 
 const dialog = useDialog()
 
-const csv = (name: string, headers: string[], rows: unknown[][]): ImportedFile => ({
-  name,
+const csv = (name: string, headers: string[], rows: ImportValue[][]): ImportedFile => ({
+  ...importResult(name, rows.map((r) => Object.fromEntries(headers.map((hd, i) => [hd, r[i]]))), headers, { header_valid: false }),
   path: `/data/${name}`,
-  headers,
-  data: rows.map((r) => Object.fromEntries(headers.map((hd, i) => [hd, r[i]]))),
-  validation: { header_valid: false },
 })
 
 const FILES: Record<string, ImportedFile> = {

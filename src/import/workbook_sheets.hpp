@@ -1,0 +1,45 @@
+#pragma once
+// Every sheet of a CSV or workbook file as rows of raw cell values, for pages that read whole
+// workbooks themselves (the PBE page). The reply, sheets in workbook order:
+//
+//   [{"name": "参比制剂", "rows": [["Batches", "Container", ...], [1, 2.5, "REF", true], [], ...]}, ...]
+//
+// - rows run from the first to the last row of the sheet's used range (the rectangle from the
+//   top-left-most to the bottom-right-most stored cell); each row starts at the range's first
+//   column. An empty row is written as []; nothing is written after the last stored row.
+// - a cell is its raw value: a number (whole numbers stored as integers without a fraction,
+//   others in shortest form), a text exactly as stored, or a boolean. An empty cell inside a
+//   row is null; trailing empty cells of a row are cut.
+// - dates and times are the day numbers a spreadsheet program stores (what a spreadsheet reader
+//   gives as the raw value of a date cell): days since 1899-12-30 with the time of day as a
+//   fraction, in the workbook's own date system; OpenDocument dates and xlsx date texts are
+//   converted to the same numbers (a text that is no date stays text), durations are days.
+// - error values (#DIV/0!, #N/A) and numbers that are not finite are empty cells (null).
+// - a CSV file (lower-cased path ending in ".csv") is one sheet named "Sheet1", read by the
+//   strict CSV reader of the import: every record is a row (empty lines are no records), a field
+//   that reads as a number is a number, an empty field is null, any other field is its text.
+//
+// The same limits as the import hold: at most 4,000,000 stored cells over all sheets and a reply
+// of at most 256 MiB, texts counted at every reference.
+#include <string>
+#include <string_view>
+
+#include "import/sheet.hpp"
+
+namespace orlune::import {
+
+struct SheetsRead {
+    bool ok = false;
+    std::string text;  // ok: the reply as JSON text; else the failure text
+};
+
+SheetsRead read_workbook_sheets(const std::string& path);
+
+// The reply for a workbook already read with Scope::All, or for the bytes of a CSV file.
+SheetsRead sheets_json(const sheet::Workbook& wb, const std::string& name);
+SheetsRead csv_sheets_json(std::string text, const std::string& name);
+
+// The failure text of this command for a file: "文件 {name} 无法读取: {detail}".
+std::string sheets_failure(const std::string& name, const std::string& detail);
+
+}  // namespace orlune::import

@@ -1,0 +1,61 @@
+// The display rules shared by every IVPT view, chart and report: which method an endpoint uses,
+// which design a file has, and the range checks of the shown numbers. The conclusion itself is
+// always the calculation's `beConclusion`; these checks only mark the numbers.
+import type { IvptResult } from '../../api/command-bridge'
+
+export const SWR_THRESHOLD = 0.294
+export const LOWER_LIMIT = 0.8
+export const UPPER_LIMIT = 1.25
+
+export type Method = 'SABE' | 'ABE'
+
+const isNumber = (v: unknown): v is number => typeof v === 'number' && Number.isFinite(v)
+
+/** SABE when swr ≥ 0.294; a missing swr counts as below. */
+export function methodOf(r: Pick<IvptResult, 'swr'>): Method {
+  return isNumber(r.swr) && r.swr >= SWR_THRESHOLD ? 'SABE' : 'ABE'
+}
+
+export const isSabe = (r: Pick<IvptResult, 'swr'>) => methodOf(r) === 'SABE'
+
+/** The file's design: the Jmax record's, else the AMT record's, else "Unknown". */
+export function designOf(jmax: Pick<IvptResult, 'dataType'> | undefined, amt: Pick<IvptResult, 'dataType'> | undefined): string {
+  return jmax?.dataType || amt?.dataType || 'Unknown'
+}
+
+export const isBalanced = (dataType: string) => dataType === 'Balanced'
+
+export const pointInRange = (r: Pick<IvptResult, 'pointEst'>) => isNumber(r.pointEst) && r.pointEst >= LOWER_LIMIT && r.pointEst <= UPPER_LIMIT
+
+export const intervalInRange = (r: Pick<IvptResult, 'ci90Lower' | 'ci90Upper'>) =>
+  isNumber(r.ci90Lower) && isNumber(r.ci90Upper) && r.ci90Lower >= LOWER_LIMIT && r.ci90Upper <= UPPER_LIMIT
+
+export const boundPasses = (r: Pick<IvptResult, 'ub'>) => isNumber(r.ub) && r.ub <= 0
+
+const zeroOrMissing = (v: number | null | undefined) => v === 0 || v === null || v === undefined
+
+/**
+ * Whether the calculation formed an estimate and interval. Without one (fewer than two donors with
+ * both products) the interval limits are missing and df and SE are 0; the record's point estimate
+ * 1 and its zero means, difference and t values are then stand-ins, not results. (A record that
+ * went through `shownResult` has df and SE missing instead, and is recognised too; the
+ * calculation itself never leaves df missing.)
+ */
+export const estimateFormed = (r: Pick<IvptResult, 'ci90Lower' | 'ci90Upper' | 'df' | 'se'>) =>
+  !(r.ci90Lower == null && r.ci90Upper == null && zeroOrMissing(r.df) && zeroOrMissing(r.se))
+
+export const NO_ESTIMATE_TEXT = '无法估计处理效应'
+export const NO_ESTIMATE_REASON = `${NO_ESTIMATE_TEXT}：同时有受试制剂 (T) 和参比制剂 (R) 数据的供体少于 2 个，请补充数据后重新计算`
+
+const STAND_IN_KEYS = ['ihat', 'lPointEst', 'pointEst', 'testMean', 'refMean', 'df', 'se', 'tValue90', 'tValue95'] as const
+
+/**
+ * The record as views and reports show it: without an estimate, the stand-in values become
+ * missing (shown "N/A"); everything else is the record unchanged.
+ */
+export function shownResult<T extends IvptResult>(r: T): T {
+  if (estimateFormed(r)) return r
+  const out = { ...r }
+  for (const key of STAND_IN_KEYS) (out as Record<string, unknown>)[key] = null
+  return out
+}

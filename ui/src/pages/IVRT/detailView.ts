@@ -1,0 +1,103 @@
+// What the IVRT detail view shows, as plain data: the slope tables of the two products, the ratio
+// matrix and the chips of the sorted ratios. The components only lay these out.
+import type { IvrtRegression, IvrtResult } from '../../api/command-bridge'
+import { fixed, isFiniteNumber, meanOf, ratioInRange } from './numberText'
+import { refLabel, testLabel } from './charts'
+
+export interface SlopeRow {
+  label: string
+  slope: string
+  intercept: string
+  rSquared: string
+  /** R² below 0.97 (or missing): shown red with "⚠" */
+  poorFit: boolean
+}
+
+export interface ProductCard {
+  title: string
+  test: boolean
+  cellCount: number
+  meanSlope: string
+  cv: string
+  /** CV at most 15 % */
+  precise: boolean
+  precisionNote: string
+  points: string
+  rows: SlopeRow[]
+  meanRow: { slope: string; intercept: string }
+}
+
+export const R_SQUARED_MIN = 0.97
+export const CV_MAX = 15
+
+function productCard(cells: IvrtRegression[], mean: number | null, cv: number | null, test: boolean): ProductCard {
+  const label = test ? testLabel : refLabel
+  // A missing CV (one cell only) tells nothing about precision; it is not called good.
+  const precise = isFiniteNumber(cv) && cv <= CV_MAX
+  return {
+    title: test ? '受试制剂 (T) 斜率' : '参比制剂 (R) 斜率',
+    test,
+    cellCount: cells.length,
+    meanSlope: fixed(mean, 2),
+    cv: isFiniteNumber(cv) ? `${cv.toFixed(2)}%` : 'N/A',
+    precise,
+    precisionNote: precise ? '✓ 精密度良好' : '⚠ 变异偏大',
+    points: cells.length > 0 ? String(cells[0].nPoints) : '-',
+    rows: cells.map((c) => ({
+      label: label(c),
+      slope: fixed(c.slope, 2),
+      intercept: fixed(c.intercept, 2),
+      rSquared: fixed(c.rSquared, 4),
+      poorFit: !(isFiniteNumber(c.rSquared) && c.rSquared >= R_SQUARED_MIN),
+    })),
+    meanRow: { slope: fixed(mean, 2), intercept: fixed(meanOf(cells.map((c) => c.intercept)), 2) },
+  }
+}
+
+export function productCards(result: IvrtResult): [ProductCard, ProductCard] {
+  return [
+    productCard(result.testSlopes, result.testMeanSlope, result.testCv, true),
+    productCard(result.refSlopes, result.refMeanSlope, result.refCv, false),
+  ]
+}
+
+export interface MatrixCell {
+  text: string
+  inRange: boolean
+}
+
+export interface RatioMatrix {
+  columns: string[]
+  rows: Array<{ label: string; cells: MatrixCell[] }>
+}
+
+/** Test slope ÷ reference slope for every pair, test cells as rows. */
+export function ratioMatrix(result: IvrtResult): RatioMatrix {
+  return {
+    columns: result.refSlopes.map(refLabel),
+    rows: result.testSlopes.map((t) => ({
+      label: testLabel(t),
+      cells: result.refSlopes.map((r) => {
+        const ratio = isFiniteNumber(t.slope) && isFiniteNumber(r.slope) ? t.slope / r.slope : null
+        return { text: fixed(ratio, 4), inRange: ratioInRange(ratio) }
+      }),
+    })),
+  }
+}
+
+export interface RatioChip {
+  rank: number
+  text: string
+  tooltip: string
+  kind: 'end' | 'in' | 'out'
+}
+
+export function ratioChips(result: IvrtResult): RatioChip[] {
+  const { lowerRank, upperRank } = result.stage1
+  return result.sortedRatios.map((ratio, i) => {
+    const rank = i + 1
+    const pct = isFiniteNumber(ratio) ? (ratio * 100).toFixed(2) : 'N/A'
+    const kind = rank === lowerRank || rank === upperRank ? 'end' : ratioInRange(ratio) ? 'in' : 'out'
+    return { rank, text: `${pct}%`, tooltip: `第 ${rank} 个: ${pct}%`, kind }
+  })
+}

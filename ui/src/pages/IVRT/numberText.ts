@@ -1,0 +1,51 @@
+// Number texts of the IVRT views. Values that the calculation could not give arrive as null.
+
+type MaybeNumber = number | null | undefined
+
+const isFiniteNumber = (v: MaybeNumber): v is number => typeof v === 'number' && Number.isFinite(v)
+
+/** v with d decimals; "N/A" when v is missing or not finite. */
+export function fixed(v: MaybeNumber, d = 4): string {
+  return isFiniteNumber(v) ? v.toFixed(d) : 'N/A'
+}
+
+/**
+ * v rounded to 5 significant digits in its shortest form (12.3457 → "12.346", 140.0000 → "140");
+ * a text is read as a number first; "-" when missing or not a number.
+ */
+export function significant(v: MaybeNumber | string): string {
+  if (v === null || v === undefined) return '-'
+  if (typeof v === 'string' && v.trim() === '') return '-'
+  const x = typeof v === 'string' ? Number(v) : v
+  if (!Number.isFinite(x)) return '-'
+  return String(Number(x.toPrecision(5)))
+}
+
+/** A ratio in per cent with 2 decimals and "%"; "N/A" when missing. */
+export function percentText(ratio: MaybeNumber): string {
+  return isFiniteNumber(ratio) ? `${(ratio * 100).toFixed(2)}%` : 'N/A'
+}
+
+/** The equivalence range of one ratio (0.75 to 1.3333, both included). */
+export const ratioInRange = (ratio: MaybeNumber): boolean => isFiniteNumber(ratio) && ratio >= 0.75 && ratio <= 1.3333
+
+/** The equivalence range of a value in per cent (75 to 133.33, both included). */
+export const percentInRange = (pct: MaybeNumber): boolean => isFiniteNumber(pct) && pct >= 75 && pct <= 133.33
+
+/** Test mean ÷ reference mean × 100 with 2 decimals and "%"; "N/A" when the reference mean is 0 or missing. */
+export function meanRatioText(testMean: MaybeNumber, refMean: MaybeNumber): string {
+  if (!isFiniteNumber(testMean) || !isFiniteNumber(refMean) || refMean === 0) return 'N/A'
+  return `${((testMean / refMean) * 100).toFixed(2)}%`
+}
+
+/** Arithmetic mean, summed in order; null when the list is empty or holds a missing value. */
+export function meanOf(values: readonly MaybeNumber[]): number | null {
+  let sum = 0
+  for (const v of values) {
+    if (!isFiniteNumber(v)) return null
+    sum += v
+  }
+  return values.length > 0 ? sum / values.length : null
+}
+
+export { isFiniteNumber }

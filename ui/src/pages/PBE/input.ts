@@ -1,0 +1,131 @@
+// From one read PBE file to the input of calculate_pbe: the measurements of each product and the
+// design counts derived from them.
+import type { PbeInput, PbeMeasurement } from '../../api/command-bridge'
+import { cellNumber, cellText, memoized, normalizeProduct, normalizeStage } from './codes'
+import { SLICE_ROWS, runInSlices, runToEnd, type Steps } from './slices'
+import { columnKeys, type PbeImportedFile } from './workbook'
+
+/** A failure of toPbeInput; its message is shown to the user for the file. */
+export class PbeInputError extends Error {
+  override name = 'PbeInputError'
+}
+
+const INT32_MIN = -(2 ** 31)
+const INT32_MAX = 2 ** 31 - 1
+
+/** The mean of the values, rounded to the nearest integer with halves rounded up. */
+function roundedMean(values: readonly number[]): number {
+  if (values.length === 0) return 0
+  let sum = 0
+  for (const v of values) sum += v
+  return Math.floor(sum / values.length + 0.5)
+}
+
+/** Per batch text, the number of distinct container numbers; the mean of these, rounded. */
+function samplesPerBatch(list: readonly PbeMeasurement[]): number {
+  const containers = new Map<string, Set<number>>()
+  for (const m of list) {
+    let set = containers.get(m.batch)
+    if (!set) containers.set(m.batch, (set = new Set()))
+    set.add(m.container)
+  }
+  return roundedMean([...containers.values()].map((s) => s.size))
+}
+
+const distinctCount = (values: Iterable<string>) => new Set(values).size
+
+/**
+ * The command input of one file. A row is used when its product is REF or TEST and its measurement
+ * is a positive number; other rows are left out (the row checks have counted them). Throws a
+ * PbeInputError when one product has no rows, or when a used row's container is not a whole number
+ * (the command could not take it).
+ */
+export function toPbeInput(file: PbeImportedFile): PbeInput {
+  return runToEnd(inputSteps(file))
+}
+
+/** toPbeInput with the page's thread given back every few thousand rows. */
+export function toPbeInputInSlices(file: PbeImportedFile): Promise<PbeInput> {
+  return runInSlices(inputSteps(file))
+}
+
+function* inputSteps(file: PbeImportedFile): Steps<PbeInput> {
+  const [batchKey, containerKey, stageKey, productKey, measurementKey] = columnKeys(file.headers)
+  const referenceData: PbeMeasurement[] = []
+  const testData: PbeMeasurement[] = []
+  const productCode = memoized(normalizeProduct)
+  const stageCode = memoized(normalizeStage)
+  const stages = new Set<string>()
+  for (let i = 0; i < file.data.length; i++) {
+    if (i > 0 && i % SLICE_ROWS === 0) yield
+    const row = file.data[i]
+    const product = productCode(cellText(row[productKey]))
+    const measurement = cellNumber(row[measurementKey])
+    if (Number.isNaN(measurement) || measurement <= 0) continue
+    if (product !== 'REF' && product !== 'TEST') continue
+    const container = cellNumber(row[containerKey])
+    if (!Number.isInteger(container) || container < INT32_MIN || container > INT32_MAX) {
+      throw new PbeInputError(
+        `容器编号必须是整数，当前值: ${cellText(row[containerKey]) || '(空)'}。请在文件中补全或改正容器编号后重新导入。`,
+      )
+    }
+    const m: PbeMeasurement = {
+      batch: cellText(row[batchKey]),
+      container,
+      stage: stageCode(cellText(row[stageKey])),
+      product,
+      measurement,
+    }
+    stages.add(m.stage)
+    ;(product === 'REF' ? referenceData : testData).push(m)
+  }
+  if (referenceData.length === 0) throw new PbeInputError('未找到参比制剂(REF)数据')
+  if (testData.length === 0) throw new PbeInputError('未找到受试制剂(TEST)数据')
+  return {
+    referenceData,
+    testData,
+    stageCount: stages.size,
+    referenceBatchCount: distinctCount(referenceData.map((m) => m.batch)),
+    testBatchCount: distinctCount(testData.map((m) => m.batch)),
+    referenceSamplesPerBatch: samplesPerBatch(referenceData),
+    testSamplesPerBatch: samplesPerBatch(testData),
+  }
+}
+
+const PRODUCT_NAMES = { REF: '参比制剂', TEST: '受试制剂' } as const
+const MAX_LISTED = 5
+
+/**
+ * Where the measurements do not fill the design counts derived from them: batches with another
+ * number of containers than the samples per batch, containers without one measurement per stage.
+ * Empty for a balanced design. The command refuses such data; these lines tell the user where.
+ */
+export function pbeDesignWarnings(input: PbeInput): string[] {
+  const lines: string[] = []
+  const stages = new Set([...input.referenceData, ...input.testData].map((m) => m.stage))
+  const check = (list: readonly PbeMeasurement[], product: 'REF' | 'TEST', perBatch: number) => {
+    const name = PRODUCT_NAMES[product]
+    const batches = new Map<string, Map<number, string[]>>()
+    for (const m of list) {
+      let containers = batches.get(m.batch)
+      if (!containers) batches.set(m.batch, (containers = new Map()))
+      const seen = containers.get(m.container)
+      if (seen) seen.push(m.stage)
+      else containers.set(m.container, [m.stage])
+    }
+    const found: string[] = []
+    for (const [batch, containers] of batches) {
+      if (containers.size !== perBatch) found.push(`${name}批次 ${batch} 有 ${containers.size} 个容器 (按每批 ${perBatch} 个计算)`)
+      for (const [container, got] of containers) {
+        const missing = [...stages].filter((s) => !got.includes(s))
+        if (missing.length > 0) found.push(`${name}批次 ${batch} 容器 ${container} 缺少阶段 ${missing.join(', ')}`)
+        else if (got.length !== stages.size) found.push(`${name}批次 ${batch} 容器 ${container} 有 ${got.length} 个测量值 (应为 ${stages.size} 个)`)
+      }
+    }
+    lines.push(...found.slice(0, MAX_LISTED))
+    if (found.length > MAX_LISTED) lines.push(`${name}另有 ${found.length - MAX_LISTED} 处不完整`)
+  }
+  check(input.referenceData, 'REF', input.referenceSamplesPerBatch)
+  check(input.testData, 'TEST', input.testSamplesPerBatch)
+  return lines
+}

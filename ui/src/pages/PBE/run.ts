@@ -1,0 +1,94 @@
+// One file of a PBE run: its command input, the calculate_pbe call and its result item; and the
+// form in which a run's items are kept in the history.
+import type { PbeInput, PbeResult } from '../../api/command-bridge'
+import { failureText } from '../../reports/exportRoad'
+import { formatFixed } from './format'
+import { pbeDesignWarnings, toPbeInputInSlices } from './input'
+import { decidingFigures, localTimestamp, type PbeResultItem } from './resultItem'
+import type { PbeImportedFile } from './workbook'
+
+export type PbeCalculate = (input: PbeInput) => Promise<PbeResult>
+
+/** A value the list item needs that the command could not compute. */
+function requireFinite(v: number | null | undefined, label: string): number {
+  if (typeof v !== 'number' || !Number.isFinite(v)) {
+    throw new Error(`${label} 无法计算 (结果不是有限数值)，请检查批次、容器和阶段的数据是否完整`)
+  }
+  return v
+}
+
+/** The item of one calculated file. Throws when σR, σT or the deciding bound is not a number. */
+export function buildResultItem(file: PbeImportedFile, details: PbeResult, at: Date = new Date()): PbeResultItem {
+  const sigmaR = requireFinite(details.sigmaR, 'σR')
+  const sigmaT = requireFinite(details.sigmaT, 'σT')
+  const heta = requireFinite(decidingFigures(details).heta, 'Hη')
+  return {
+    fileName: file.name,
+    sigmaR: formatFixed(sigmaR),
+    sigmaT: formatFixed(sigmaT),
+    scaleType: details.scaleType,
+    heta: formatFixed(heta),
+    pass: details.isEquivalent,
+    timestamp: localTimestamp(at),
+    details,
+    rawData: file.data,
+    rawHeaders: file.headers,
+  }
+}
+
+/**
+ * One file of a run: its input, the command, its item. A failure is thrown as the file's text
+ * "文件 {name} 计算失败: {reason}"; when the command refused a design with gaps, the gaps follow.
+ */
+export async function calculatePbeFile(file: PbeImportedFile, calculate: PbeCalculate, at?: () => Date): Promise<PbeResultItem> {
+  const fail = (e: unknown, extra: string[] = []): never => {
+    const more = extra.length > 0 ? `\n${extra.map((l) => `  - ${l}`).join('\n')}` : ''
+    throw new Error(`文件 ${file.name} 计算失败: ${failureText(e)}${more}`)
+  }
+  let input: PbeInput
+  try {
+    input = await toPbeInputInSlices(file)
+  } catch (e) {
+    return fail(e)
+  }
+  let details: PbeResult
+  try {
+    details = await calculate(input)
+  } catch (e) {
+    return fail(e, pbeDesignWarnings(input))
+  }
+  try {
+    return buildResultItem(file, details, at?.())
+  } catch (e) {
+    return fail(e)
+  }
+}
+
+/** Raw rows kept with a history record: characters of their stored text over all items (256 KiB as UTF-16). */
+export const HISTORY_RAW_BUDGET = 128 * 1024
+
+/** The stored text size of rows and headers; stops counting once past `limit`. */
+function storedSize(rows: readonly object[], headers: readonly string[], limit: number): number {
+  let size = JSON.stringify(headers).length + 2
+  for (const row of rows) {
+    size += JSON.stringify(row).length + 1
+    if (size > limit) break
+  }
+  return size
+}
+
+/**
+ * The items as a history record keeps them: each with its raw rows while they fit in the budget
+ * (in item order), the others without; their reports then say that the rows were not kept.
+ */
+export function historyItems(items: readonly PbeResultItem[], budget = HISTORY_RAW_BUDGET): PbeResultItem[] {
+  let left = budget
+  return items.map((item) => {
+    const { rawData, rawHeaders, ...rest } = item
+    if (!rawData) return { ...rest }
+    const size = storedSize(rawData, rawHeaders ?? [], left)
+    if (size > left) return { ...rest }
+    left -= size
+    return { ...rest, rawData, rawHeaders }
+  })
+}

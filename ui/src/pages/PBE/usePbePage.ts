@@ -1,0 +1,93 @@
+// The state and the operations of one PBE page instance: the file list with its reader, the run,
+// the results, reopening a history entry, the template and the exports.
+import { computed, markRaw, ref } from 'vue'
+import { calculatePbeNative } from '../../api/command-bridge'
+import { runAnalysisFiles } from '../../components/analysis/analysisRun'
+import { fetchEmbeddedTemplate, saveTemplate } from '../../components/analysis/templateDownload'
+import { useAnalysisResults } from '../../components/analysis/useAnalysisResults'
+import type { ExportOptions } from '../../components/exportOptions'
+import { useFileIntake, type ReadOutcome } from '../../composables/fileIntake'
+import { useDialog } from '../../composables/useDialog'
+import { useHistoryEntry } from '../../composables/useHistoryEntry'
+import { frameworkNative } from '../../reports/native'
+import { exportPbeBatch, exportPbeResult } from '../../reports/pbe/export'
+import { useHistoryStore, type HistoryRecord, type NewHistoryRecord } from '../../stores/history'
+import { READ_FAILURE_TITLE, readFailureNotice, readPbeFiles } from './readFiles'
+import type { PbeResultItem } from './resultItem'
+import { calculatePbeFile, historyItems } from './run'
+import type { PbeImportedFile } from './workbook'
+
+export const TEMPLATE_NAME = 'PBE-template.xlsx'
+export const TEMPLATE_URL = '/templates/PBE-template.xlsx'
+
+/** The intake's reader: all sheets of each file, with one message for the files it could not read. */
+export async function readForIntake(paths: string[]): Promise<ReadOutcome<PbeImportedFile>> {
+  const { files, failures } = await readPbeFiles(paths)
+  // Rows are read, never changed: keep them out of the page's deep reactivity.
+  for (const f of files) markRaw(f.data)
+  if (failures.length === 0) return { files }
+  return { files, failureNotice: { message: readFailureNotice(failures), title: READ_FAILURE_TITLE } }
+}
+
+/** Whether a stored entry looks like a PBE result item the views can show. */
+export function isPbeResultItem(v: unknown): v is PbeResultItem {
+  if (typeof v !== 'object' || v === null) return false
+  const item = v as Partial<PbeResultItem>
+  return typeof item.fileName === 'string' && typeof item.details === 'object' && item.details !== null
+}
+
+export function usePbePage() {
+  const dialog = useDialog()
+  const history = useHistoryStore()
+  const view = useAnalysisResults<PbeResultItem>()
+  const intake = useFileIntake<PbeImportedFile>('PBE', { read: readForIntake, onCleared: view.clear })
+  const running = ref(false)
+
+  const activeFile = computed(() => intake.files.value[intake.activeIndex.value] ?? null)
+
+  useHistoryEntry('PBE', (record: HistoryRecord) => {
+    const items = record.resultData.filter(isPbeResultItem)
+    if (items.length === 0) return
+    console.info('[历史恢复] 从历史记录恢复结果:', record.name)
+    view.showRun(items)
+  })
+
+  // A history record keeps the items with their raw rows only while these stay small.
+  const addRecord = (record: NewHistoryRecord) =>
+    history.addRecord({ ...record, resultData: historyItems(record.resultData as PbeResultItem[]) })
+
+  async function run(): Promise<void> {
+    if (running.value) return
+    await runAnalysisFiles<PbeImportedFile, PbeResultItem>({
+      files: intake.files.value,
+      type: 'PBE',
+      calculate: (file) => calculatePbeFile(file, calculatePbeNative),
+      show: view.showRun,
+      setRunning: (on) => (running.value = on),
+      dialog,
+      addRecord,
+    })
+  }
+
+  function downloadTemplate(): Promise<string | null> {
+    return saveTemplate(frameworkNative, dialog, TEMPLATE_NAME, () => fetchEmbeddedTemplate(TEMPLATE_URL))
+  }
+
+  const exportSelected = (options: ExportOptions) =>
+    view.selected.value ? exportPbeResult(view.selected.value, options, frameworkNative, dialog) : Promise.resolve(null)
+
+  const batchOpen = ref(false)
+  function openBatchExport(): void {
+    if (view.results.value.length === 0) {
+      void dialog.warning('没有可导出的结果', '无结果')
+      return
+    }
+    batchOpen.value = true
+  }
+  async function exportAll(options: ExportOptions): Promise<void> {
+    batchOpen.value = false
+    await exportPbeBatch(view.results.value, options, frameworkNative, dialog)
+  }
+
+  return { intake, view, running, activeFile, run, downloadTemplate, exportSelected, batchOpen, openBatchExport, exportAll }
+}

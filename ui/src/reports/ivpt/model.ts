@@ -1,0 +1,557 @@
+// The IVPT report of one file as one model: a three-line CSV (header, AMT, Jmax); a workbook with
+// the sheets "统计结果", "原始数据" and "计算过程"; an English A4-landscape PDF; a Word document
+// with numbered chapters. AMT always comes before Jmax. Values the calculation could not form
+// (no interval: the stand-ins of the record) are written "N/A" with the reason.
+import type { IvptDonorSummary, IvptRawDataRow, IvptResult } from '../../api/command-bridge'
+import { boundPasses, estimateFormed, intervalInRange, isBalanced, isSabe, NO_ESTIMATE_REASON, pointInRange, shownResult } from '../../pages/IVPT/display'
+import { countDifference, difference, sabeX, sabeXBeta, sabeY } from '../../pages/IVPT/numbers'
+import type { IvptFileResult } from '../../pages/IVPT/run'
+import { storedDecimalPlaces } from '../../pages/IVPT/settings'
+import { byFormat, cell, heading, only, row, table, text, type Block, type Cell, type ReportModel, type ReportOptions, type Row, type Section, type Style, type Text } from '../model'
+import { formatIvptReportNumber, valueList } from './numbers'
+
+// ---------------------------------------------------------------- colours
+
+const BLUE = '2563EB'
+const PASS = { color: '15803D', fill: 'DCFCE7' }
+const FAIL = { color: 'DC2626', fill: 'FEE2E2' }
+const SABE = { color: 'C2410C', fill: 'FFF7ED' }
+const ABE = { color: '166534', fill: 'F0FDF4' }
+const STEP_BLUE = '1D4ED8'
+const STEP_PURPLE = '7C3AED'
+const RAW_FILL = 'EFF6FF'
+const SUMMARY_FILL = 'F8FAFC'
+const TEST_FILL = 'EFF6FF'
+const OTHER_FILL = 'FFF7ED'
+const ENDPOINT_FILL: Record<string, string> = { Jmax: 'EEF2FF', AMT: 'ECFDF5' }
+const GREY = '6B7280'
+const DONOR_HEAD = '64748B'
+
+/** Zh text for CSV, Excel and Word, English for the PDF; Word may differ. */
+const zhEn = (zh: string, en: string, word?: string): Text => byFormat(word === undefined ? { pdf: en } : { pdf: en, word }, zh)
+
+const verdictOf = (pass: boolean) => (pass ? PASS : FAIL)
+
+// ---------------------------------------------------------------- number cells
+
+interface Numbers {
+  places: number
+  /** The number text ("N/A" for none). */
+  t(value: unknown, places?: number): string
+  /** A cell with the number text; Excel stores the text read back as a number (text "N/A"). */
+  n(value: unknown, places?: number, style?: Style): Cell
+}
+
+function numbers(places: number): Numbers {
+  const t = (value: unknown, p?: number) => formatIvptReportNumber(value, p ?? places)
+  const n = (value: unknown, p?: number, style: Style = {}): Cell => {
+    const textValue = t(value, p)
+    const base: Cell = { text: textValue, style: { mono: true, align: 'center', ...style } }
+    return textValue === 'N/A' ? base : { ...base, value: Number(textValue) }
+  }
+  return { places, t, n }
+}
+
+/** An integer of the record as a numeric cell ("N/A" when missing). */
+const count = (value: unknown, style: Style = {}): Cell =>
+  typeof value === 'number' && Number.isFinite(value)
+    ? { text: String(value), value, style: { mono: true, align: 'center', ...style } }
+    : { text: 'N/A', style: { mono: true, align: 'center', ...style } }
+
+const replicatesText = (r: IvptResult) => (typeof r.replicates === 'number' && r.replicates > 0 ? String(r.replicates) : 'N/A')
+
+// ---------------------------------------------------------------- shared texts
+
+const methodName = (r: IvptResult) => (isSabe(r) ? 'SABE' : 'ABE')
+
+const conclusionZh = (r: IvptResult) =>
+  r.beConclusion
+    ? `✓ ${r.endpoint}: 生物等效性成立 (PASS) - 使用 ${methodName(r)} 方法`
+    : `✗ ${r.endpoint}: 生物等效性不成立 (FAIL) - 使用 ${methodName(r)} 方法`
+
+const conclusionEn = (r: IvptResult, prefix: string, suffix: string) =>
+  r.beConclusion
+    ? `${prefix}${r.endpoint}${prefix ? ' ' : ': '}Bioequivalence ESTABLISHED (PASS) - ${methodName(r)}${suffix}`
+    : `${prefix}${r.endpoint}${prefix ? ' ' : ': '}Bioequivalence NOT established (FAIL) - ${methodName(r)}${suffix}`
+
+const noEstimateLine = (r: IvptResult): Block =>
+  text([zhEn(`${r.endpoint}: ${NO_ESTIMATE_REASON}`, `${r.endpoint}: No treatment effect could be estimated (无法估计处理效应): fewer than two donors have both T and R data.`)], {
+    ...only('excel', 'pdf', 'word'),
+    style: byFormat({ excel: { color: FAIL.color, bold: true }, pdf: { color: FAIL.color, size: 9 }, word: { color: FAIL.color, bold: true } }),
+    span: 11,
+  })
+
+// ---------------------------------------------------------------- summary
+
+const CSV_HEADER = ['Endpoint', 'Swr', 'Ihat', 'TestMean', 'RefMean', 'PointEstimate', 'UpperBound', 'CI_Lower', 'CI_Upper', 'Conclusion']
+
+function csvSection(results: IvptResult[], num: Numbers): Section {
+  const line = (r: IvptResult) => [
+    r.endpoint,
+    num.t(r.swr),
+    num.t(r.ihat),
+    num.t(r.testMean),
+    num.t(r.refMean),
+    num.t(r.pointEst),
+    r.ub === null || r.ub === undefined ? '' : num.t(r.ub),
+    num.t(r.ci90Lower),
+    num.t(r.ci90Upper),
+    r.beConclusion ? '通过' : '未通过',
+  ]
+  return { ...only('csv'), blocks: [table(results.map(line), { head: [CSV_HEADER] })] }
+}
+
+const SUMMARY_HEAD: Text[] = [
+  'Endpoint',
+  zhEn('数据类型', 'Data Type'),
+  'Swr',
+  zhEn('Î (Ihat)', 'Ihat'),
+  zhEn('Test均值', 'Test Mean'),
+  zhEn('Ref均值', 'Ref Mean'),
+  zhEn('点估计(GMR)', 'GMR'),
+  zhEn('90% CI 下限', '90% CI Lower', '90% CI下限'),
+  zhEn('90% CI 上限', '90% CI Upper', '90% CI上限'),
+  'UB',
+  zhEn('结论', 'Conclusion'),
+]
+
+const HEAD_STYLE = byFormat<Style | undefined>({
+  excel: { bold: true, color: 'FFFFFF', fill: BLUE, align: 'center', size: 10, height: 28 },
+  pdf: { fill: BLUE, size: 8, bold: true, align: 'center' },
+  word: { fill: BLUE },
+})
+
+function summarySection(results: IvptResult[], num: Numbers): Section {
+  const line = (r: IvptResult): Row => {
+    const v = verdictOf(r.beConclusion === true)
+    return row([
+      cell(r.endpoint, { align: 'center' }),
+      cell(r.dataType ?? 'N/A', { align: 'center' }),
+      num.n(r.swr),
+      num.n(r.ihat),
+      num.n(r.testMean),
+      num.n(r.refMean),
+      num.n(r.pointEst),
+      num.n(r.ci90Lower),
+      num.n(r.ci90Upper),
+      num.n(r.ub),
+      cell(zhEn(r.beConclusion ? '通过' : '未通过', r.beConclusion ? 'PASS' : 'FAIL'), { bold: true, mono: true, align: 'center', color: v.color, fill: v.fill }),
+    ])
+  }
+  return {
+    ...only('excel', 'pdf', 'word'),
+    sheet: { name: '统计结果', span: 11, widths: [18, 14, 16, 16, 16, 16, 16, 16, 16, 16, 12], defaultWidth: 16 },
+    blocks: [
+      heading('一、统计结果汇总', only('word')),
+      table(results.map(line), { head: [SUMMARY_HEAD.map((h) => cell(h))], headStyle: HEAD_STYLE, bodyStyle: byFormat({ pdf: { size: 8 } }) }),
+      ...results.filter((r) => !estimateFormed(r)).map(noEstimateLine),
+    ],
+  }
+}
+
+// ---------------------------------------------------------------- parameters per endpoint
+
+const BREAK_PARAMETERS = 160
+
+function parameterSection(r: IvptResult, num: Numbers): Section {
+  const sabe = isSabe(r)
+  const tone = sabe ? SABE : ABE
+  const ubText = boundPasses(r) ? '是 (通过)' : '否 (未通过)'
+  const text6 = (v: string): Cell => cell(v, { mono: true, align: 'center' })
+  const label = (t: string): Cell => cell(t, { align: 'left' })
+
+  // Excel: three label–value pairs per row.
+  const pairs: Array<[string, Cell]> = [
+    ['N_total', count(r.nTotal)],
+    ['N_donors (nd)', count(r.nDonors)],
+    ['N_test', count(r.nTest)],
+    ['N_ref', count(r.nRef)],
+    ['r* (总重复数)', count(r.rStar)],
+    ['Replicates (r)', replicatesText(r) === 'N/A' ? text6('N/A') : count(r.replicates)],
+    ['df', num.n(r.df, 2)],
+    ['SE', text6(num.t(r.se))],
+    ['t(0.90, df)', text6(num.t(r.tValue90))],
+    ['t(0.95, df)', text6(num.t(r.tValue95))],
+    ['Swr', text6(num.t(r.swr))],
+    ['Swr²', text6(num.t(r.swr2))],
+    ['θ (Theta)', text6(num.t(r.theta))],
+    ['σ_W0', text6('0.25')],
+    ['Î (Ihat)', text6(num.t(r.ihat))],
+    ['GMR (点估计)', text6(num.t(r.pointEst))],
+    ['90% CI Lower', text6(num.t(r.ci90Lower))],
+    ['90% CI Upper', text6(num.t(r.ci90Upper))],
+  ]
+  if (sabe) pairs.push(['Upper Bound (UB)', text6(num.t(r.ub))], ['UB ≤ 0 ?', text6(ubText)])
+  const excelRows: Row[] = []
+  for (let i = 0; i < pairs.length; i += 3) excelRows.push(row(pairs.slice(i, i + 3).flatMap(([l, v]) => [label(l), v])))
+
+  // PDF: six fixed rows of three pairs.
+  const p = (l: string, v: string): Cell[] => [cell(l), cell(v)]
+  const pdfRows: Row[] = [
+    row([...p('N_total', String(r.nTotal ?? 'N/A')), ...p('N_donors', String(r.nDonors ?? 'N/A')), ...p('N_test', String(r.nTest ?? 'N/A'))]),
+    row([...p('N_ref', String(r.nRef ?? 'N/A')), ...p('r*', String(r.rStar ?? 'N/A')), ...p('df', num.t(r.df, 2))]),
+    row([...p('Swr', num.t(r.swr)), ...p('Swr^2', num.t(r.swr2)), ...p('SE', num.t(r.se))]),
+    row([...p('Ihat', num.t(r.ihat)), ...p('GMR', num.t(r.pointEst)), ...p('Theta', num.t(r.theta))]),
+    row([...p('t(0.90,df)', num.t(r.tValue90)), ...p('t(0.95,df)', num.t(r.tValue95)), ...p('sigma_W0', '0.25')]),
+    row([...p('90% CI Lower', num.t(r.ci90Lower)), ...p('90% CI Upper', num.t(r.ci90Upper)), ...(sabe ? p('UB', num.t(r.ub)) : p('', ''))]),
+  ]
+
+  // Word: one label–value pair per row.
+  const w = (l: string, v: string): Row => row([l, v])
+  const wordRows: Row[] = [
+    w('N_total (总数据点)', String(r.nTotal ?? 'N/A')),
+    w('N_donors (供体数)', String(r.nDonors ?? 'N/A')),
+    w('N_test (Test组)', String(r.nTest ?? 'N/A')),
+    w('N_ref (Ref组)', String(r.nRef ?? 'N/A')),
+    w('r* (总重复数)', String(r.rStar ?? 'N/A')),
+    w('Replicates (r)', replicatesText(r)),
+    w('df (自由度)', num.t(r.df, 2)),
+    w('SE (标准误)', num.t(r.se)),
+    w('t(0.90, df)', num.t(r.tValue90)),
+    w('t(0.95, df)', num.t(r.tValue95)),
+    w('Swr', num.t(r.swr)),
+    w('Swr²', num.t(r.swr2)),
+    w('θ (Theta)', num.t(r.theta)),
+    w('σ_W0', '0.25'),
+    w('Î (Ihat)', num.t(r.ihat)),
+    w('GMR (点估计)', num.t(r.pointEst)),
+    w('90% CI 下限', num.t(r.ci90Lower)),
+    w('90% CI 上限', num.t(r.ci90Upper)),
+  ]
+  if (sabe) wordRows.push(w('Upper Bound (UB)', num.t(r.ub)), w('UB ≤ 0 ?', ubText))
+
+  const methodZh = sabe ? 'SABE (高变异)' : 'ABE (常规变异)'
+  const methodEn = sabe ? 'SABE (High Variability)' : 'ABE (Standard Variability)'
+  const v = verdictOf(r.beConclusion === true)
+  return {
+    ...only('excel', 'pdf', 'word'),
+    pdf: { breakBelow: BREAK_PARAMETERS },
+    blocks: [
+      heading(zhEn(`${r.endpoint} - ${methodZh}`, `${r.endpoint} - ${methodEn}`, `二、${r.endpoint} 详细参数 - ${methodZh}`), {
+        style: byFormat({
+          excel: { bold: true, size: 11, color: tone.color, fill: tone.fill, height: 26 },
+          pdf: { bold: true, size: 11 },
+          word: { size: 11, color: tone.color },
+        }),
+      }),
+      table(excelRows, {
+        ...only('excel'),
+        head: [['参数', '值', '参数', '值', '参数', '值']],
+        headStyle: { bold: true, align: 'center' },
+      }),
+      table(pdfRows, {
+        ...only('pdf'),
+        head: [['Parameter', 'Value', 'Parameter', 'Value', 'Parameter', 'Value']],
+        headStyle: { fill: tone.color, size: 7.5 },
+        bodyStyle: { size: 7.5 },
+        columnStyles: [
+          { bold: true, align: 'left' },
+          { mono: true, align: 'center' },
+          { bold: true, align: 'left' },
+          { mono: true, align: 'center' },
+          { bold: true, align: 'left' },
+          { mono: true, align: 'center' },
+        ],
+      }),
+      table(wordRows, {
+        ...only('word'),
+        head: [['参数', '值']],
+        headStyle: { fill: BLUE },
+        columnStyles: [
+          { bold: true, align: 'left' },
+          { mono: true, align: 'left' },
+        ],
+        wordColumnWidths: [3200, undefined],
+      }),
+      ...(estimateFormed(r) ? [] : [noEstimateLine(r)]),
+      text([zhEn(conclusionZh(r), conclusionEn(r, '', ' method'))], {
+        ...only('pdf', 'word'),
+        pdfGap: 4,
+        style: byFormat({ pdf: { bold: true, size: 9, color: v.color }, word: { bold: true, size: 10, color: v.color, fill: v.fill } }),
+      }),
+    ],
+  }
+}
+
+// ---------------------------------------------------------------- raw data
+
+const compareText = (a: string, b: string) => a.localeCompare(b)
+
+/** Raw rows by donor, then label (locale order), then replicate. */
+export function sortedRawRows(rows: readonly IvptRawDataRow[]): IvptRawDataRow[] {
+  return [...rows].sort((a, b) => a.donor - b.donor || compareText(a.treat, b.treat) || a.replicate - b.replicate)
+}
+
+const RAW_HEAD = ['Donor', 'Replicate', 'Treatment', zhEn('原始值', 'Raw Value'), zhEn('ln(原始值)', 'ln(Value)')]
+
+function rawSections(results: IvptResult[], num: Numbers, wordChapter: boolean): Section[] {
+  const withRows = results.filter((r) => (r.rawData?.length ?? 0) > 0)
+  const sections: Section[] = []
+  withRows.forEach((r, i) => {
+    const rows = sortedRawRows(r.rawData ?? []).map((raw) => {
+      const fill = raw.treat === 'T' ? TEST_FILL : OTHER_FILL
+      return row([
+        count(raw.donor),
+        count(raw.replicate),
+        cell(raw.treat, byFormat({ word: { bold: true, fill, align: 'center' } }, { fill, align: 'center' })),
+        num.n(raw.value),
+        num.n(raw.logValue),
+      ])
+    })
+    sections.push({
+      option: 'rawData',
+      ...(i === 0 ? { sheet: { name: '原始数据', span: 7, widths: [10, 14, 14, 16, 16, 16, 24, 24], defaultWidth: 14 } } : {}),
+      pdf: { newPage: true },
+      blocks: [
+        ...(i === 0 && wordChapter ? [heading('三、原始数据', only('word'))] : []),
+        heading(zhEn(`${r.endpoint} 原始数据 (${r.dataType})`, `${r.endpoint} Raw Data (${r.dataType})`), {
+          style: byFormat({ excel: { bold: true, size: 11, fill: RAW_FILL, height: 26 }, pdf: { bold: true, size: 13 }, word: { size: 10 } }),
+          span: 7,
+        }),
+        table(rows, { head: [RAW_HEAD.map((h) => cell(h))], headStyle: HEAD_STYLE }),
+      ],
+    })
+    const donors = r.donorSummary ?? []
+    if (donors.length > 0) sections.push(donorSection(r, donors, num))
+  })
+  return sections
+}
+
+function donorSection(r: IvptResult, donors: readonly IvptDonorSummary[], num: Numbers): Section {
+  const ij = (d: IvptDonorSummary) => difference(d.testLogMean, d.refLogMean)
+  const common = (d: IvptDonorSummary): Cell[] => [count(d.donor), num.n(d.testMean), num.n(d.refMean), num.n(d.testLogMean), num.n(d.refLogMean), num.n(ij(d))]
+  const small: Style = { size: 9, wrap: true, align: 'left' }
+  return {
+    option: 'rawData',
+    gap: 2,
+    pdf: { breakBelow: 140 },
+    blocks: [
+      heading(zhEn(`${r.endpoint} 按供体汇总`, `${r.endpoint} Donor Summary`), {
+        style: byFormat({ excel: { bold: true, size: 11, fill: SUMMARY_FILL, height: 24 }, pdf: { bold: true, size: 11 }, word: { size: 10 } }),
+        span: 7,
+      }),
+      table(
+        donors.map((d) => row([...common(d), cell(valueList(d.testValues, num.places), small), cell(valueList(d.refValues, num.places), small)])),
+        {
+          ...only('excel'),
+          head: [['Donor', 'Test均值', 'Ref均值', 'Test ln均值', 'Ref ln均值', 'Ij (T-R差值)', 'T组数据', 'R组数据']],
+          headStyle: HEAD_STYLE,
+        },
+      ),
+      table(
+        donors.map((d) => row(common(d))),
+        {
+          ...only('pdf', 'word'),
+          head: [[cell('Donor'), cell(zhEn('Test均值', 'Test Mean')), cell(zhEn('Ref均值', 'Ref Mean')), cell(zhEn('Test ln均值', 'Test ln Mean')), cell(zhEn('Ref ln均值', 'Ref ln Mean')), cell(zhEn('Ij (T-R)', 'Ij (T-R)'))]],
+          headStyle: byFormat({ pdf: { fill: DONOR_HEAD }, word: { fill: BLUE } }),
+        },
+      ),
+    ],
+  }
+}
+
+// ---------------------------------------------------------------- calculation process
+
+interface StepRow {
+  zh: string
+  en: string
+  /** Word label when it differs from the Excel one. */
+  word?: string
+  value: Text
+  /** Excel numeric cell (r*, n, r* − n, df). */
+  numeric?: Cell
+  style?: Style
+  /** Word only, on top of `style`. */
+  wordStyle?: Style
+}
+
+/** A label–value row: in Excel the value spans B to F; PDF and Word have two columns. */
+function stepRows(rows: StepRow[]): Row[] {
+  return rows.flatMap((s) => {
+    const base: Style = { mono: true, align: 'left', ...s.style }
+    const excelValue: Cell = s.numeric ? { ...s.numeric, style: base, span: 5 } : { text: s.value, style: base, span: 5 }
+    const otherValue: Cell = { text: s.numeric ? s.numeric.text : s.value, style: byFormat({ word: { ...base, ...s.wordStyle } }, base) }
+    return [
+      row([cell(s.zh, { align: 'left' }), excelValue], only('excel')),
+      row([cell(zhEn(s.zh, s.en, s.word ?? s.zh)), otherValue], only('pdf', 'word')),
+    ]
+  })
+}
+
+function stepTable(rows: StepRow[]): Block {
+  return table(stepRows(rows), {
+    head: [row(['项目', '值'], only('word'))],
+    headStyle: byFormat({ word: { fill: BLUE } }),
+    columnStyles: byFormat({ pdf: [{ bold: true }, { mono: true }], word: [{ bold: true, align: 'left' }, { mono: true, align: 'left' }] }),
+    bodyStyle: byFormat({ pdf: { size: 8 } }),
+    pdfColumnWidths: [55, undefined],
+  })
+}
+
+const stepHeading = (zh: string, en: string, color: string, word?: string): Block =>
+  heading(zhEn(zh, en, word ?? zh), {
+    style: byFormat({ excel: { bold: true, size: 11, color }, pdf: { bold: true, size: 11, color }, word: { size: 10, color } }),
+    span: 6,
+  })
+
+const excelBlank = (): Block => text([''], { ...only('excel'), span: 6 })
+
+function processSection(r: IvptResult, num: Numbers): Section {
+  const sabe = isSabe(r)
+  const tone = sabe ? SABE : ABE
+  const balanced = isBalanced(r.dataType)
+  const v = verdictOf(r.beConclusion === true)
+  const verdictStyle = (pass: boolean): Style => ({ bold: true, color: verdictOf(pass).color })
+  const dfCell = num.n(r.df, 2, { align: 'left' })
+
+  const step1: StepRow[] = [
+    { zh: '公式', en: 'Formula', value: zhEn('Swr = sqrt( Σ(Rij - R̄.j)² / (r* - n) )', 'Swr = sqrt( sum(Rij - Rbar_j)^2 / (r* - n) )') },
+    { zh: '参比制剂总数据点 (r*)', en: 'r* (total ref replicates)', value: String(r.rStar ?? 'N/A'), numeric: count(r.rStar, { align: 'left' }) },
+    { zh: '供体数 (n)', en: 'n (donors)', value: String(r.nDonors ?? 'N/A'), numeric: count(r.nDonors, { align: 'left' }) },
+    {
+      zh: '自由度 (r* - n)',
+      en: 'df (r* - n)',
+      value: String(countDifference(r.rStar, r.nDonors) ?? 'N/A'),
+      numeric: count(countDifference(r.rStar, r.nDonors), { align: 'left' }),
+    },
+    { zh: 'Swr²', en: 'Swr^2', value: num.t(r.swr2) },
+    { zh: 'Swr', en: 'Swr', value: num.t(r.swr) },
+    {
+      zh: '判定',
+      en: 'Decision',
+      value: sabe
+        ? zhEn('Swr ≥ 0.294 → 使用 SABE 方法 (高变异)', 'Swr >= 0.294 -> SABE (High Variability)', 'Swr ≥ 0.294 → SABE 方法 (高变异)')
+        : zhEn('Swr < 0.294 → 使用 ABE 方法 (常规变异)', 'Swr < 0.294 -> ABE (Standard Variability)', 'Swr < 0.294 → ABE 方法 (常规变异)'),
+      style: { bold: true, color: tone.color },
+    },
+  ]
+  const step2: StepRow[] = [
+    { zh: '数据类型', en: 'Data Type', value: zhEn(balanced ? '平衡数据 (Balanced)' : '非平衡数据 (Unbalanced)', balanced ? 'Balanced' : 'Unbalanced') },
+    {
+      zh: '方法',
+      en: 'Method',
+      value: balanced
+        ? zhEn('Ij = mean(Tij) - mean(Rij), Î = mean(Ij)', 'Ij = mean(Tij) - mean(Rij), Ihat = mean(Ij)')
+        : zhEn('OLS 回归: Y = Xβ + ε, Î = β_treat', 'OLS: Y = Xb + e, Ihat = b_treat', 'OLS: Y = Xβ + ε, Î = β_treat'),
+    },
+    { zh: 'Î (Ihat)', en: 'Ihat', value: num.t(r.ihat) },
+    { zh: 'SE(Î)', en: 'SE(Ihat)', value: num.t(r.se) },
+    { zh: '自由度 (df)', en: 'df', value: num.t(r.df, 2), numeric: dfCell },
+    { zh: 'GMR = exp(Î)', en: 'GMR = exp(Ihat)', value: num.t(r.pointEst) },
+    { zh: 'Test 均值 (几何)', en: 'Test Mean (geometric)', value: num.t(r.testMean) },
+    { zh: 'Ref 均值 (几何)', en: 'Ref Mean (geometric)', value: num.t(r.refMean) },
+    { zh: 't(0.90, df)', en: 't(0.90, df)', value: num.t(r.tValue90) },
+    { zh: 't(0.95, df)', en: 't(0.95, df)', value: num.t(r.tValue95) },
+  ]
+  const gmr = num.t(r.pointEst)
+  const step3: StepRow[] = sabe
+    ? [
+        { zh: '公式', en: 'Formula', value: zhEn('UB = X + Y + sign(V)·√|V|', 'UB = X + Y + sign(V) * sqrt(|V|)') },
+        { zh: 'X = Î² - SE²', en: 'X = Ihat^2 - SE^2', value: num.t(sabeX(r.ihat, r.se)) },
+        { zh: 'Y = -θ · Swr²', en: 'Y = -theta * Swr^2', value: num.t(sabeY(r.theta, r.swr2)) },
+        { zh: "X'β = (|Î| + t · SE)²", en: "X'beta = (|Ihat| + t*SE)^2", word: "X'β = (|Î| + t·SE)²", value: num.t(sabeXBeta(r.ihat, r.tValue90, r.se)) },
+        { zh: 'θ', en: 'theta', value: num.t(r.theta) },
+        { zh: 'Upper Bound (UB)', en: 'Upper Bound (UB)', value: num.t(r.ub) },
+        {
+          zh: 'UB ≤ 0 ?',
+          en: 'UB <= 0 ?',
+          value: boundPasses(r) ? zhEn('是 → 通过 SABE 上界检验', 'YES -> PASS') : zhEn('否 → 未通过 SABE 上界检验', 'NO -> FAIL'),
+          style: verdictStyle(boundPasses(r)),
+        },
+        {
+          zh: '0.80 ≤ GMR ≤ 1.25 ?',
+          en: '0.80 <= GMR <= 1.25 ?',
+          value: pointInRange(r) ? zhEn(`是 (GMR = ${gmr})`, `YES (GMR=${gmr})`) : zhEn(`否 (GMR = ${gmr})`, `NO (GMR=${gmr})`),
+          wordStyle: verdictStyle(pointInRange(r)),
+        },
+      ]
+    : [
+        { zh: '公式', en: 'Formula', value: zhEn('90% CI = exp(Î ± t(0.90, df) · SE)', '90% CI = exp(Ihat +/- t(0.90,df) * SE)') },
+        { zh: 'Î', en: 'Ihat', value: num.t(r.ihat) },
+        { zh: 'SE', en: 'SE', value: num.t(r.se) },
+        { zh: 't(0.90, df)', en: 't(0.90, df)', value: num.t(r.tValue90) },
+        { zh: '90% CI Lower', en: '90% CI Lower', value: num.t(r.ci90Lower) },
+        { zh: '90% CI Upper', en: '90% CI Upper', value: num.t(r.ci90Upper) },
+        {
+          zh: 'CI 在 [0.80, 1.25] 内?',
+          en: 'CI in [0.80, 1.25]?',
+          value: intervalInRange(r) ? zhEn('是 → 通过 ABE 检验', 'YES -> PASS') : zhEn('否 → 未通过 ABE 检验', 'NO -> FAIL'),
+          style: verdictStyle(intervalInRange(r)),
+        },
+      ]
+
+  return {
+    option: 'calculationProcess',
+    gap: 2,
+    pdf: { newPage: true },
+    blocks: [
+      heading(`▶ ${r.endpoint} 计算过程`, { ...only('excel'), style: { bold: true, size: 12, height: 30, fill: ENDPOINT_FILL[r.endpoint] }, span: 6 }),
+      excelBlank(),
+      heading(`${r.endpoint} Calculation Process`, { ...only('pdf'), style: { bold: true, size: 14 } }),
+      text([`▶ ${r.endpoint} 计算过程`], { ...only('word'), style: { bold: true, size: 11, fill: ENDPOINT_FILL[r.endpoint] } }),
+      stepHeading('Step 1: 计算参比制剂内变异 (Swr)', 'Step 1: Reference Variability (Swr)', STEP_BLUE),
+      stepTable(step1),
+      excelBlank(),
+      stepHeading('Step 2: 计算点估计及标准误', 'Step 2: Point Estimate & Standard Error', STEP_BLUE),
+      stepTable(step2),
+      ...(estimateFormed(r) ? [] : [noEstimateLine(r)]),
+      excelBlank(),
+      sabe
+        ? stepHeading("Step 3: SABE Upper Bound (Howe's Approximation)", "Step 3: SABE Upper Bound (Howe's Approximation)", SABE.color)
+        : stepHeading('Step 3: ABE 置信区间', 'Step 3: ABE Confidence Interval', ABE.color),
+      stepTable(step3),
+      excelBlank(),
+      stepHeading('Step 4: BE 判定结论', '', STEP_PURPLE, ''),
+      text([conclusionZh(r)], { ...only('excel'), style: { bold: true, size: 11, color: v.color, fill: v.fill, height: 28 }, span: 6 }),
+      text([conclusionEn(r, 'Conclusion: ', '')], { ...only('pdf'), style: { bold: true, size: 10, color: v.color } }),
+      text([conclusionZh(r)], { ...only('word'), style: { bold: true, size: 10, color: v.color, fill: v.fill } }),
+    ],
+  }
+}
+
+function processOpening(wordChapter: string): Section {
+  return {
+    option: 'calculationProcess',
+    sheet: { name: '计算过程', span: 6, widths: [28, 18, 18, 18, 18, 18], defaultWidth: 20 },
+    blocks: [
+      heading('IVPT 生物等效性统计分析 - 详细计算过程', { ...only('excel'), style: { bold: true, size: 14, height: 36, align: 'center' } }),
+      heading(wordChapter, only('word')),
+    ],
+  }
+}
+
+// ---------------------------------------------------------------- the model
+
+export function buildIvptModel(result: IvptFileResult, options: ReportOptions = {}, places: number = storedDecimalPlaces()): ReportModel {
+  const num = numbers(places)
+  const endpoints = [shownResult(result.details.amt), shownResult(result.details.jmax)]
+  const verdictZh = result.pass ? '通过 (PASS)' : '未通过 (FAIL)'
+  const raw = options.includeRawData === true
+
+  return {
+    title: byFormat({ csv: '', pdf: 'IVPT Bioequivalence Statistical Analysis Report' }, 'IVPT 体外渗透试验 - 生物等效性统计分析报告'),
+    titleStyle: byFormat({ excel: { bold: true, size: 14, height: 36, align: 'center' }, pdf: { bold: true, size: 18 }, word: { bold: true, size: 16 } }),
+    meta: [
+      byFormat(
+        { csv: '', pdf: `Source: ${result.fileName}  |  Time: ${result.timestamp}  |  Conclusion: ${result.pass ? 'PASS' : 'FAIL'}` },
+        `源文件: ${result.fileName}    |    计算时间: ${result.timestamp}    |    总结论: ${verdictZh}`,
+      ),
+    ],
+    metaStyle: byFormat({ excel: { size: 9, color: GREY, height: 22, align: 'center' }, pdf: { size: 9, color: '646464' }, word: { size: 8, color: GREY } }),
+    documentTitle: `IVPT Report - ${result.fileName}`,
+    sections: [
+      csvSection(endpoints, num),
+      summarySection(endpoints, num),
+      ...endpoints.map((r) => parameterSection(r, num)),
+      ...rawSections(endpoints, num, true),
+      processOpening(raw ? '四、详细计算过程' : '三、详细计算过程'),
+      ...endpoints.map((r) => processSection(r, num)),
+    ],
+    page: {
+      orientation: 'landscape',
+      footer: { text: byFormat({ pdf: 'Page {page} / {pages}' }, ''), align: 'right', bottom: 6 },
+      pdf: { margin: 14, titleY: 18, metaY: 26, contentY: 32, gap: 8, headingGap: 4, pageTop: 15 },
+    },
+    theme: { font: 'Microsoft YaHei', border: 'D1D5DB', headingSpacing: { before: 15, after: 5 } },
+  }
+}

@@ -1,0 +1,162 @@
+// Contract between the native commands and the page's declared result types: the committed native
+// fixtures go through the command bridge's real wrappers to the real dispatcher (orlune-invoke),
+// and every key of every reply, after the bridge's renaming, must have the declared runtime type.
+// A type declared as text where a command writes a boolean (or the reverse), a key the command
+// writes but the page does not declare, or a declared key the command never writes, fails here.
+import { execFileSync } from 'node:child_process'
+import { readFileSync } from 'node:fs'
+import { join } from 'node:path'
+import { describe, expect, expectTypeOf, it, vi } from 'vitest'
+import * as bridge from '../../src/api/command-bridge'
+import * as contract from '../../src/api/contract'
+import type { IvptResult, PbeResult } from '../../src/api/contract'
+import { problemsOf } from '../../src/api/schema'
+
+const INVOKE = process.env.ORLUNE_INVOKE
+if (!INVOKE) throw new Error('ORLUNE_INVOKE must name the orlune-invoke program (ctest sets it)')
+
+/** The framework's invoke, answered by the real dispatcher in a child process. */
+function invokeNative(command: string, args: Record<string, unknown> = {}): Promise<unknown> {
+  const line = execFileSync(INVOKE!, [command, '-'], { input: JSON.stringify(args), encoding: 'utf8', maxBuffer: 64 << 20 })
+  const reply = JSON.parse(line) as { ok: boolean; value?: unknown; error?: string }
+  return reply.ok ? Promise.resolve(reply.value) : Promise.reject(reply.error)
+}
+
+vi.mock('../../src/framework', () => ({
+  invoke: (command: string, args?: Record<string, unknown>) => invokeNative(command, args),
+  open: vi.fn(),
+  save: vi.fn(),
+  message: vi.fn(),
+  ask: vi.fn(),
+  confirm: vi.fn(),
+}))
+
+const FIXTURES = join(__dirname, '../../../tests/native')
+const fixture = <T>(path: string): T => JSON.parse(readFileSync(join(FIXTURES, path), 'utf8')) as T
+
+type Snake = Record<string, unknown>
+const ivrtPageRow = (r: Snake) => ({
+  cellId: r.cell_id as number,
+  treat: r.treat as string,
+  timePoints: r.time_points as number[],
+  cumulativeRelease: r.cumulative_release as number[],
+  area: r.area as number | null | undefined,
+})
+const pbePageInput = (i: Snake) => ({
+  referenceData: i.reference_data,
+  testData: i.test_data,
+  stageCount: i.stage_count,
+  referenceBatchCount: i.reference_batch_count,
+  testBatchCount: i.test_batch_count,
+  referenceSamplesPerBatch: i.reference_samples_per_batch,
+  testSamplesPerBatch: i.test_samples_per_batch,
+})
+
+describe('declared result types', () => {
+  // Checked by the type check of the test files; the runtime checks below cover the descriptions.
+  it('declare the verdicts as booleans', () => {
+    expectTypeOf<IvptResult['beConclusion']>().toEqualTypeOf<boolean>()
+    expectTypeOf<PbeResult['isEquivalent']>().toEqualTypeOf<boolean>()
+  })
+})
+
+describe('calculate_ivpt', () => {
+  // One donor only: no degrees of freedom, so the interval values arrive as null.
+  const oneDonor = [
+    { donor: 1, replicate: 1, treat: 'R', amt: 1.1, jmax: 2 },
+    { donor: 1, replicate: 2, treat: 'R', amt: 1.3, jmax: 2.2 },
+    { donor: 1, replicate: 1, treat: 'T', amt: 1.2, jmax: 2.1 },
+    { donor: 1, replicate: 2, treat: 'T', amt: 1.4, jmax: 2.5 },
+  ]
+  const cases: [string, object[]][] = [
+    ...['worked', 'scaled', 'unbalanced', 'many_donors'].map((n): [string, object[]] => [n, fixture<object[]>(`ivpt/data/${n}.json`)]),
+    ['one donor', oneDonor],
+  ]
+
+  it.each(cases)('%s: both endpoints match IvptResult', async (_, rows) => {
+    const results = await bridge.calculateIvptNative(rows)
+    expect(results.map((r) => r.endpoint)).toEqual(['AMT', 'Jmax'])
+    for (const r of results) {
+      expect(problemsOf(contract.IvptResultSchema, r)).toEqual([])
+      // The command always writes both lists.
+      expect(Array.isArray(r.rawData) && Array.isArray(r.donorSummary)).toBe(true)
+    }
+  })
+
+  it('writes null, not a text or a number, where the interval is not formed', async () => {
+    const [amt] = await bridge.calculateIvptNative(oneDonor)
+    expect(amt.ub).toBeNull()
+    expect(typeof amt.beConclusion).toBe('boolean')
+  })
+})
+
+describe('calculate_ivrt', () => {
+  const cases: [string, Snake[]][] = ['six_by_six', 'seven_by_six'].map((n) => [n, fixture<{ data: Snake[] }>(`ivrt/data/${n}.json`).data])
+  // One test cell against 39 reference cells: the CV of a single slope is not defined and arrives as null.
+  const rows = cases[0][1]
+  const refs = rows.filter((r) => r.treat === 'R')
+  const oneTest = [rows.find((r) => r.treat === 'T')!, ...Array.from({ length: 39 }, (_, i) => ({ ...refs[i % refs.length], cell_id: 100 + i }))]
+  cases.push(['one test cell', oneTest])
+
+  it.each(cases)('%s: the result matches IvrtResult', async (_, rows) => {
+    const result = await bridge.calculateIvrtNative(rows.map(ivrtPageRow))
+    expect(problemsOf(contract.IvrtResultSchema, result)).toEqual([])
+  })
+
+  it('writes null where a value is not finite', async () => {
+    const result = await bridge.calculateIvrtNative(oneTest.map(ivrtPageRow))
+    expect(result.testCv).toBeNull()
+  })
+
+  it('refuses a reference cell without release instead of ratios that are not finite', async () => {
+    const still = rows.findIndex((r) => r.treat === 'R')
+    const flat = { ...rows[still], cumulative_release: (rows[still].cumulative_release as number[]).map(() => 0) }
+    await expect(bridge.calculateIvrtNative(rows.map((r, i) => ivrtPageRow(i === still ? flat : r)))).rejects.toThrow('释放速率(斜率)为 0')
+  })
+})
+
+describe('calculate_pbe', () => {
+  const cases = fixture<{ cases: { name: string; input: Snake }[] }>('pbe/data/worked_cases.json').cases.map((c): [string, Snake] => [c.name, c.input])
+
+  it.each(cases)('%s: the result matches PbeResult', async (_, input) => {
+    const result = await bridge.calculatePbeNative(pbePageInput(input))
+    expect(problemsOf(contract.PbeResultSchema, result)).toEqual([])
+  })
+})
+
+describe('read_excel_files', () => {
+  it('every readable format matches FileImportResult', async () => {
+    const names = ['ivpt.csv', 'ivpt.xlsx', 'ivpt.xls', 'ivpt.xlsb', 'ivpt.ods', 'odd.xlsx', 'odd.xls', 'odd.xlsb', 'odd.ods']
+    const results = await bridge.readExcelFilesNative(names.map((n) => join(FIXTURES, 'import/data', n)))
+    expect(results.map((r) => r.name)).toEqual(names)
+    for (const r of results) expect(problemsOf(contract.FileImportResultSchema, r)).toEqual([])
+    // Rows hold nulls, numbers, texts and booleans between them.
+    const kinds = new Set(results.flatMap((r) => r.data.flatMap((row) => Object.values(row).map((v) => (v === null ? 'null' : typeof v)))))
+    expect([...kinds].sort()).toEqual(['boolean', 'null', 'number', 'string'])
+  })
+})
+
+describe('read_workbook_sheets', () => {
+  it('every sheet of the PBE template and of a CSV file matches WorkbookSheet', async () => {
+    const template = await bridge.readWorkbookSheetsNative(join(__dirname, '../../public/templates/PBE-template.xlsx'))
+    expect(template.map((s) => s.name)).toEqual(['参比制剂', '受试制剂', '使用说明'])
+    const csv = await bridge.readWorkbookSheetsNative(join(__dirname, '../e2e/fixtures/pbe-small.csv'))
+    for (const sheet of [...template, ...csv]) expect(problemsOf(contract.WorkbookSheetSchema, sheet)).toEqual([])
+    expect(template[0].rows[1]).toEqual([1, 1, 'B', 'REF', 4.47])
+  })
+})
+
+describe('the checks themselves', () => {
+  // A check that passes everything would make the tests above worthless.
+  it('catch a text verdict, an undeclared key, a missing key and a fraction where an integer belongs', async () => {
+    const [amt] = await bridge.calculateIvptNative(fixture<object[]>('ivpt/data/worked.json'))
+    const faults: [string, Record<string, unknown>][] = [
+      ['$.beConclusion: expected boolean, got the text "false"', { ...amt, beConclusion: 'false' }],
+      ['$.extra: not declared in IvptResult', { ...amt, extra: 1 }],
+      ['$.nTotal: expected integer, got number 1.5', { ...amt, nTotal: 1.5 }],
+    ]
+    for (const [problem, value] of faults) expect(problemsOf(contract.IvptResultSchema, value)).toContain(problem)
+    const { swr: _swr, ...withoutSwr } = amt
+    expect(problemsOf(contract.IvptResultSchema, withoutSwr)).toContain('$.swr: missing (number or null)')
+  })
+})

@@ -1,0 +1,150 @@
+// The IVPT page in a real browser with the real read_excel_files, calculate_ivpt and write_file:
+// import the embedded template and the worked example of the calculation, run, check that the page
+// shows the numbers calculate_ivpt returns for the same rows, open the detail, switch the chart
+// mode, export all four formats into a folder, and reopen the run from the history page.
+// Screenshots: the result list, the detail with the worked steps, the first PDF page.
+import { execFileSync } from 'node:child_process'
+import { mkdtemp, readFile, readdir, rm } from 'node:fs/promises'
+import { tmpdir } from 'node:os'
+import path from 'node:path'
+import { fileURLToPath } from 'node:url'
+import ExcelJS from 'exceljs'
+import { artifactsDir, assert, assertEqual, createRunner, screenshot } from './harness.mjs'
+
+const here = path.dirname(fileURLToPath(import.meta.url))
+// The worked example of the calculation (Chinese file name: the PDF draws it with the CJK font).
+const WORKED_NAME = '渗透试验-示例.csv'
+const WORKED = path.join(here, 'fixtures', WORKED_NAME)
+const TEMPLATE = path.resolve(here, '../../public/templates/ivpt-template.xlsx')
+
+const run = createRunner('ivpt')
+const byId = (page, id) => page.locator(`[data-testid="${id}"]`)
+
+/** One native command through the test server's dispatcher, as the page would send it. */
+async function invokeNative(server, command, args) {
+  const response = await fetch(new URL('/invoke', server.url), { method: 'POST', body: `1\nj\n${JSON.stringify(command)}\n${JSON.stringify(args)}` })
+  const reply = await response.json()
+  if (!reply.ok) throw new Error(`${command}: ${reply.error}`)
+  return reply.value
+}
+
+/** The page's display text of a number with 6 decimals (fixed point, trailing zeros removed). */
+const shown = (v) => (v === null ? 'N/A' : v.toFixed(6).replace(/0+$/, '').replace(/\.$/, ''))
+
+async function dismissDialog(page) {
+  const dialog = byId(page, 'dialog')
+  await dialog.waitFor()
+  const message = await byId(page, 'dialog-message').textContent()
+  const title = await byId(page, 'dialog-title').textContent()
+  const close = byId(page, 'dialog-cancel')
+  if (await close.count()) await close.click()
+  else await byId(page, 'dialog-confirm').click()
+  await dialog.waitFor({ state: 'hidden' })
+  return { title, message }
+}
+
+async function importAndRun(page, host) {
+  host.dialogAnswers.push([TEMPLATE, WORKED])
+  await byId(page, 'file-list-add').click()
+  await page.waitForFunction(() => document.querySelectorAll('[data-testid="file-row"]').length === 2)
+  await byId(page, 'ivpt-preview-table').waitFor()
+  await screenshot(page, 'ivpt-preview')
+  await byId(page, 'IVPT-run').click()
+  await byId(page, 'ivpt-result-list').waitFor()
+}
+
+run.test(
+  'the worked example shows the numbers of calculate_ivpt; detail, chart mode, exports, history',
+  async ({ page, host, server }) => {
+    await importAndRun(page, host)
+    const rows = await page.$$eval('[data-testid="ivpt-result-row"]', (trs) =>
+      trs.map((tr) => [...tr.querySelectorAll('td')].slice(0, 5).map((td) => td.textContent.trim())),
+    )
+    assertEqual(rows.length, 2, 'two results')
+    await screenshot(page, 'ivpt-result-list')
+
+    // The same rows straight through the dispatcher.
+    const file = (await invokeNative(server, 'read_excel_files', { filePaths: [WORKED] }))[0]
+    const dataList = file.data.map((r) => ({ donor: r.donor, replicate: r.replicate, treat: r.treat, amt: r.AMT, jmax: r.Jmax, lamt: r.lamt, ljmax: r.ljmax }))
+    const [amt, jmax] = await invokeNative(server, 'calculate_ivpt', { dataList })
+    assertEqual(rows[1], [WORKED_NAME, '平衡', shown(jmax.swr), shown(amt.swr), jmax.be_conclusion && amt.be_conclusion ? '通过' : '需复核'], 'list row')
+    // the worked example of the calculation: sWR = √0.02, GMR = e^0.075, 90% CI [0.920495, 1.26218]
+    assertEqual(shown(amt.swr), '0.141421', 'AMT swr')
+
+    await page.locator('[data-testid="ivpt-result-row"]').nth(1).click()
+    await byId(page, 'ivpt-result-detail').waitFor()
+    const field = (endpoint, name) => page.locator(`[data-endpoint="${endpoint}"] [data-field="${name}"]`).textContent()
+    assertEqual(await field('AMT', 'swr'), shown(amt.swr), 'AMT swr shown')
+    assertEqual(await field('AMT', 'pointEst'), shown(amt.point_est), 'AMT GMR shown')
+    assertEqual(await field('AMT', 'pointEst'), '1.077884', 'AMT GMR of the worked example')
+    assertEqual((await field('AMT', 'ci90')).replace(/\s+/g, ' ').trim(), `[${shown(amt.ci90_lower)}, ${shown(amt.ci90_upper)}] ✗`, 'AMT interval')
+    assertEqual(await field('AMT', 'conclusion'), '结论: 未通过 (FAIL)', 'AMT conclusion')
+    assertEqual(await field('Jmax', 'testMean'), shown(jmax.test_mean), 'Jmax test mean')
+    await page.locator('[data-process="AMT"] [data-process-toggle]').click()
+    assertEqual(await page.locator('[data-process="AMT"] [data-step="swr"]').textContent(), shown(amt.swr), 'worked-step swr')
+    assertEqual(await page.locator('[data-process="AMT"] [data-step="ci-upper"]').textContent(), shown(amt.ci90_upper), 'worked-step upper limit')
+    await page.locator('[data-chart="scatter"] canvas').waitFor()
+    await byId(page, 'ivpt-chart-line').click()
+    await page.locator('[data-chart="amt"] canvas').waitFor()
+    // The whole detail in one picture: cards, worked steps of both endpoints, charts.
+    await page.setViewportSize({ width: 1280, height: 3400 })
+    await byId(page, 'IVPT-results').evaluate((el) => (el.scrollTop = 0))
+    await page.waitForTimeout(300)
+    await screenshot(page, 'ivpt-result-detail')
+    await page.setViewportSize({ width: 1280, height: 800 })
+
+    // Every result in all four formats into one folder, raw data and worked steps included.
+    const folder = await mkdtemp(path.join(tmpdir(), 'ivpt-export-'))
+    try {
+      await byId(page, 'ivpt-detail-back').click()
+      for (const format of ['csv', 'excel', 'pdf', 'word']) {
+        host.dialogAnswers.push(folder)
+        await byId(page, 'ivpt-export-all').click()
+        await byId(page, `export-format-${format}`).click()
+        if (format !== 'csv') {
+          await byId(page, 'export-raw').check()
+          await byId(page, 'export-process').check()
+        }
+        await byId(page, 'export-confirm').click()
+        const { title, message } = await dismissDialog(page)
+        assertEqual([title, message], ['批量导出成功', '成功导出 2 个文件！\n\n是否打开导出文件夹？'], `batch ${format}`)
+      }
+      const written = (await readdir(folder)).sort()
+      assertEqual(written.length, 8, `eight reports (${written.join(', ')})`)
+      for (const ext of ['csv', 'xlsx', 'pdf', 'docx']) {
+        assert(written.some((n) => /^渗透试验-示例_\d{9}\./.test(n) && n.endsWith(`.${ext}`)), `worked-example .${ext} written`)
+      }
+      const csv = await readFile(path.join(folder, written.find((n) => n.startsWith('渗透试验-示例_') && n.endsWith('.csv'))))
+      const lines = csv.toString('utf8').replace(/^\uFEFF/, '').split('\n')
+      assertEqual(lines[0], 'Endpoint,Swr,Ihat,TestMean,RefMean,PointEstimate,UpperBound,CI_Lower,CI_Upper,Conclusion', 'CSV header')
+      assertEqual(lines[1].split(',').slice(0, 2), ['AMT', shown(amt.swr)], 'CSV AMT line')
+
+      const book = new ExcelJS.Workbook()
+      await book.xlsx.readFile(path.join(folder, written.find((n) => n.startsWith('渗透试验-示例_') && n.endsWith('.xlsx'))))
+      assertEqual(book.worksheets.map((w) => w.name), ['统计结果', '原始数据', '计算过程'], 'workbook sheets')
+      assertEqual(book.getWorksheet('统计结果').getCell('C5').value, Number(shown(amt.swr)), 'Excel AMT swr')
+
+      const pdf = path.join(folder, written.find((n) => n.startsWith('渗透试验-示例_') && n.endsWith('.pdf')))
+      const pdfText = execFileSync('pdftotext', ['-layout', pdf, '-'], { encoding: 'utf8' })
+      assert(pdfText.includes('IVPT Bioequivalence Statistical Analysis Report'), 'PDF title')
+      assert(pdfText.includes(`Source: ${WORKED_NAME}`), 'PDF subtitle names the file')
+      assert(/Page 1 \/ \d+/.test(pdfText), 'PDF footer')
+      execFileSync('pdftoppm', ['-f', '1', '-l', '1', '-r', '80', '-png', '-singlefile', pdf, path.join(artifactsDir(), 'ivpt-report-pdf-page1')])
+    } finally {
+      await rm(folder, { recursive: true, force: true })
+    }
+
+    // The run is in the history; reopening it shows the stored results without calculating.
+    await page.goto(new URL('/history', server.url).href)
+    await page.locator('[data-testid="history-row"]').first().waitFor()
+    await page.locator('[data-testid="history-row"]').first().hover()
+    await page.locator('[data-testid="row-open"]').first().click()
+    await byId(page, 'ivpt-result-list').waitFor()
+    assertEqual(await page.locator('[data-testid="ivpt-result-row"]').count(), 2, 'reopened results')
+    assert(page.url().includes('historyId='), 'reopened by historyId')
+    assertEqual(await byId(page, 'IVPT-tab-input').textContent(), '原始数据输入 0', 'the reopened page has no files')
+  },
+  { path: '/ivpt' },
+)
+
+await run.finish()

@@ -1,0 +1,192 @@
+// The IVRT page in a real browser with the real read_excel_files, calculate_ivrt and write_file:
+// import the 6 × 6 worked example as a long-layout file and the template's example as a wide one,
+// run, compare the page with what orlune-invoke calculates for the same cells, open the detail,
+// export all four formats as batches, and reopen the run from the history page.
+// Screenshots: the detail view with its charts and the first page of the PDF report.
+import { execFileSync } from 'node:child_process'
+import { copyFile, mkdir, mkdtemp, readFile, readdir, rm } from 'node:fs/promises'
+import { tmpdir } from 'node:os'
+import path from 'node:path'
+import { fileURLToPath } from 'node:url'
+import ExcelJS from 'exceljs'
+import { artifactsDir, assert, assertEqual, createRunner, screenshot } from './harness.mjs'
+
+const here = path.dirname(fileURLToPath(import.meta.url))
+const repoRoot = path.resolve(here, '../../..')
+const byTestId = (page, id) => page.locator(`[data-testid="${id}"]`)
+
+// The fixtures under Chinese names, as a user's files would be named.
+const work = await mkdtemp(path.join(tmpdir(), 'orlune-ivrt-'))
+const LONG = path.join(work, '六池释放试验.csv')
+const WIDE = path.join(work, '模板示例-宽格式.csv')
+await copyFile(path.join(here, 'fixtures', 'ivrt-six-by-six-long.csv'), LONG)
+await copyFile(path.join(here, 'fixtures', 'ivrt-template-wide.csv'), WIDE)
+const exportDir = path.join(work, 'out')
+await mkdir(exportDir)
+
+/** What the native calculation gives for the cells of the worked example. */
+function expectedSixBySix() {
+  const server = process.env.ORLUNE_TESTSERVER
+  const invoke = server ? path.resolve(path.dirname(server), '..', 'orlune-invoke') : path.join(repoRoot, 'build/tools/orlune-invoke')
+  const input = path.join(repoRoot, 'tests/native/ivrt/data/six_by_six.json')
+  const reply = JSON.parse(execFileSync(invoke, ['calculate_ivrt', input], { encoding: 'utf8' }))
+  assert(reply.ok, `orlune-invoke calculate_ivrt: ${reply.error}`)
+  return reply.value
+}
+
+/** Answers the dialog on screen with its cancel button ("关闭") and gives its title and text. */
+async function closeDialog(page) {
+  const dialog = byTestId(page, 'dialog')
+  await dialog.waitFor()
+  const title = await byTestId(page, 'dialog-title').textContent()
+  const message = await byTestId(page, 'dialog-message').textContent()
+  await byTestId(page, 'dialog-cancel').click()
+  await dialog.waitFor({ state: 'hidden' })
+  return { title, message }
+}
+
+/** Answers a message without a question (only a confirm button) and gives its title and text. */
+async function closeDialogOk(page) {
+  const dialog = byTestId(page, 'dialog')
+  await dialog.waitFor()
+  const title = await byTestId(page, 'dialog-title').textContent()
+  const message = await byTestId(page, 'dialog-message').textContent()
+  await byTestId(page, 'dialog-confirm').click()
+  await dialog.waitFor({ state: 'hidden' })
+  return { title, message }
+}
+
+const run = createRunner('ivrt')
+
+run.test(
+  'long and wide files: results as calculated natively, detail, four formats, reopened from history',
+  async ({ page, host }) => {
+    const expected = expectedSixBySix()
+    const pct = (v) => `${v.toFixed(2)}%`
+    const interval = `[${pct(expected.stage1.ci90_lower_pct)}, ${pct(expected.stage1.ci90_upper_pct)}]`
+    assertEqual([expected.stage1.lower_rank, expected.stage1.upper_rank, interval, expected.final_pass], [8, 29, '[89.86%, 96.76%]', true], 'native result')
+
+    await byTestId(page, 'file-list-add').click()
+    await page.locator('[data-testid="file-row"]').nth(1).waitFor()
+    assertEqual(await byTestId(page, 'file-row-name').allInnerTexts(), ['六池释放试验.csv', '模板示例-宽格式.csv'], 'listed files')
+    await byTestId(page, 'ivrt-preview-table').waitFor()
+    assertEqual(await byTestId(page, 'ivrt-preview-count').innerText(), '12 行数据', 'preview of the wide file')
+    await screenshot(page, 'ivrt-input')
+    await byTestId(page, 'file-row').first().click()
+    await page.waitForFunction(() => document.querySelector('[data-testid="ivrt-preview-count"]')?.textContent === '84 行数据')
+    const [shown, whole, drawn] = await byTestId(page, 'ivrt-preview-table').evaluate((el) => [el.clientHeight, el.scrollHeight, el.querySelectorAll('tbody tr').length])
+    assert(shown < whole && shown < 700 && drawn < 84, `the long preview scrolls in its card with rows drawn as needed (${shown} of ${whole} px, ${drawn} rows)`)
+
+    await byTestId(page, 'IVRT-run').click()
+    await byTestId(page, 'ivrt-result-list').waitFor()
+    const rows = byTestId(page, 'ivrt-result-row')
+    assertEqual(await rows.count(), 2, 'two results')
+    const first = await rows.nth(0).locator('td').allInnerTexts()
+    assertEqual(first.slice(0, 5).map((t) => t.trim()), ['六池释放试验.csv', '8.9046', '9.5537', interval, '通过'], 'list line of the long file')
+    const second = await rows.nth(1).locator('td').allInnerTexts()
+    assertEqual(second[0].trim(), '模板示例-宽格式.csv', 'list line of the wide file')
+
+    // The detail of the worked example.
+    await rows.nth(0).locator('[data-testid="ivrt-show-detail"]').click()
+    const detail = byTestId(page, 'ivrt-result-detail')
+    await detail.waitFor()
+    assertEqual(
+      [
+        await byTestId(page, 'ivrt-lower-rank').innerText(),
+        await byTestId(page, 'ivrt-upper-rank').innerText(),
+        (await byTestId(page, 'ivrt-interval').innerText()).trim(),
+        (await byTestId(page, 'ivrt-stage-verdict').innerText()).trim(),
+        (await byTestId(page, 'ivrt-final').innerText()).trim(),
+      ],
+      ['第 8 个', '第 29 个', interval, 'PASS', '等效'],
+      'stage verdict as calculated natively',
+    )
+    const slopes = await byTestId(page, 'ivrt-test-slopes').locator('[data-testid="ivrt-slope-row"]').first().locator('td').allInnerTexts()
+    assertEqual(slopes.map((t) => t.trim()), ['TS1', expected.test_slopes[0].slope.toFixed(2), expected.test_slopes[0].intercept.toFixed(2), expected.test_slopes[0].r_squared.toFixed(4)], 'first test cell')
+    assertEqual(await page.locator('[data-testid="ivrt-sorted"] [data-rank-end]').count(), 2, 'both interval ends marked among the chips')
+    assertEqual(await detail.locator('[data-chart] canvas').count(), 3, 'three charts drawn')
+    await page.setViewportSize({ width: 1280, height: 2600 })
+    await page.waitForTimeout(400) // the charts redraw after the resize
+    await screenshot(page, 'ivrt-detail')
+    await page.setViewportSize({ width: 1280, height: 800 })
+
+    // All results into one folder, once per format.
+    await byTestId(page, 'ivrt-detail-close').click()
+    await byTestId(page, 'ivrt-result-list').waitFor()
+    for (const format of ['csv', 'excel', 'pdf', 'word']) {
+      host.dialogAnswers.push(exportDir)
+      await byTestId(page, 'ivrt-export-all').click()
+      await byTestId(page, `ivrt-export-format-${format}`).click()
+      await byTestId(page, 'ivrt-export-confirm').click()
+      const done = await closeDialog(page)
+      assertEqual([done.title, done.message], ['批量导出成功', '成功导出 2 个文件！\n\n是否打开导出文件夹？'], `batch ${format}`)
+    }
+    const names = (await readdir(exportDir)).sort()
+    assertEqual(names.length, 8, `eight reports: ${names}`)
+    for (const n of names) assert(/^(六池释放试验|模板示例-宽格式)_IVRT_\d{9}\.(csv|xlsx|pdf|docx)$/.test(n), `report name ${n}`)
+    const file = (base, ext) => path.join(exportDir, names.find((n) => n.startsWith(base) && n.endsWith(ext)))
+
+    const csv = (await readFile(file('六池', '.csv'))).subarray(3).toString('utf8').split('\r\n')
+    assertEqual(csv.slice(0, 2), ['IVRT 体外释放试验统计分析报告', '文件名,六池释放试验.csv'], 'CSV head')
+    assert(csv.includes('8,0.898613,89.86% (90%CI下限)') && csv.includes('90%CI上限,96.76%'), 'CSV interval')
+
+    const book = new ExcelJS.Workbook()
+    await book.xlsx.load(await readFile(file('六池', '.xlsx')))
+    assertEqual(book.worksheets.map((s) => s.name), ['汇总', '斜率数据', 'TR比值矩阵'], 'workbook sheets')
+
+    const pdf = file('六池', '.pdf')
+    const text = execFileSync('pdftotext', ['-layout', pdf, '-'], { encoding: 'utf8' }).replace(/\s+/g, ' ')
+    for (const t of ['File: 六池释放试验.csv', 'Stage 1 - 90% CI Lower 89.86%', '#29 (CI Upper)']) assert(text.includes(t), `PDF text has "${t}"`)
+    const fonts = execFileSync('pdffonts', [pdf], { encoding: 'utf8' })
+    assert(/^WqyMicroHei\s/m.test(fonts), `embedded CJK font:\n${fonts}`)
+    await mkdir(artifactsDir(), { recursive: true })
+    execFileSync('pdftoppm', ['-f', '1', '-l', '1', '-r', '110', '-png', '-singlefile', pdf, path.join(artifactsDir(), 'ivrt-report-page1')])
+
+    // The run reopens from the history page without calculating again.
+    const stored = await page.evaluate(() => JSON.parse(localStorage.getItem('calculation-history')))
+    assertEqual(
+      [stored.length, stored[0].type, stored[0].name, stored[0].resultCount, stored[0].filePaths],
+      [1, 'IVRT', '六池释放试验.csv 等 2 个文件', 2, [LONG, WIDE]],
+      'history entry',
+    )
+    await page.goto(new URL('/history', page.url()).href)
+    await byTestId(page, 'history-row').first().locator('[data-testid="row-open"]').click()
+    await byTestId(page, 'ivrt-result-list').waitFor()
+    assert(page.url().includes(`historyId=${stored[0].id}`), `reopened by id: ${page.url()}`)
+    assertEqual((await byTestId(page, 'ivrt-result-interval').allInnerTexts())[0], interval, 'reopened interval')
+    assertEqual(
+      await page.evaluate(() => JSON.parse(localStorage.getItem('calculation-history')).length),
+      1,
+      'reopening adds no entry',
+    )
+  },
+  { path: '/ivrt', host: { dialogAnswers: [[LONG, WIDE]] } },
+)
+
+run.test(
+  'template download and method description',
+  async ({ page, host }) => {
+    const target = path.join(work, 'ivrt-template.xlsx')
+    host.dialogAnswers.push(target)
+    await byTestId(page, 'IVRT-template').click()
+    const saved = await closeDialogOk(page)
+    assertEqual([saved.title, saved.message], ['下载成功', '模板文件已保存!'], 'template saved')
+    const save = host.calls.find((c) => c.cmd === 'plugin:dialog|save')
+    assertEqual(save.args.options, { defaultPath: 'ivrt-template.xlsx', filters: [{ name: 'Excel Files', extensions: ['xlsx'] }] }, 'save dialog')
+    const book = new ExcelJS.Workbook()
+    await book.xlsx.load(await readFile(target))
+    assertEqual(book.worksheets.map((s) => s.name), ['宽格式模板', '长格式模板', '填写说明'], 'template sheets')
+
+    await byTestId(page, 'IVRT-help').click()
+    const method = byTestId(page, 'ivrt-method')
+    await method.waitFor()
+    assert((await method.locator('.katex').count()) >= 3, 'formulas rendered by KaTeX')
+    assert((await method.innerText()).includes('90% CI 上限 = 第 29 个比值 × 100%'), 'rank rule described')
+    await method.getByRole('button', { name: '我知道了' }).click()
+    await method.waitFor({ state: 'hidden' })
+  },
+  { path: '/ivrt' },
+)
+
+await run.finish()
+await rm(work, { recursive: true, force: true })

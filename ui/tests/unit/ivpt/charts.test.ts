@@ -1,0 +1,105 @@
+import { describe, expect, it } from 'vitest'
+import {
+  axisRangeA,
+  axisRangeB,
+  coarseStep,
+  groupedChartOption,
+  groupedTooltip,
+  intervalCard,
+  lamtChartOption,
+  niceStep,
+  sampleCategories,
+  scatterPoints,
+} from '../../../src/pages/IVPT/charts'
+import { ivptResult, NO_INTERVAL } from './fixtures'
+
+const close = (a: { left: number; width: number }, left: number, width: number) => {
+  expect(a.left).toBeCloseTo(left, 2)
+  expect(a.width).toBeCloseTo(width, 2)
+}
+
+describe('axis ranges', () => {
+  it('follows the worked examples of both rules', () => {
+    expect(niceStep(1.2917292)).toBeCloseTo(0.2)
+    expect(axisRangeA([0.792866, 1.869307], 'grouped')).toEqual({ min: 0.6, max: 2 })
+    expect(coarseStep(1.076441)).toBeCloseTo(0.5)
+    expect(axisRangeB([0.792866, 1.869307])).toEqual({ min: 0.5, max: 2 })
+    expect(axisRangeB([0.056757, 0.120483])).toEqual({ min: 0.04, max: 0.14 })
+  })
+
+  it('starts grouped charts at 0 but keeps a negative LAMT axis, and handles coinciding values', () => {
+    expect(axisRangeA([0.1, 0.2], 'grouped')).toEqual({ min: 0.08, max: 0.22 })
+    expect(axisRangeA([0.01, 1], 'grouped').min).toBe(0)
+    expect(axisRangeA([-0.5, 0.3], 'lamt').min).toBeLessThan(0)
+    expect(axisRangeA([], 'grouped')).toEqual({ min: 0, max: 100 })
+    for (const range of [axisRangeA([0, 0], 'grouped'), axisRangeA([2, 2], 'lamt'), axisRangeB([0, 0]), axisRangeB([3, 3])]) {
+      expect(Number.isFinite(range.min) && Number.isFinite(range.max) && range.max > range.min).toBe(true)
+    }
+  })
+})
+
+describe('chart options', () => {
+  it('switches the grouped y range from 0-based bars to rule A lines', () => {
+    const r = ivptResult()
+    const categories = sampleCategories(r, ivptResult({ endpoint: 'Jmax' }))
+    expect(categories).toEqual(['Sample 1', 'Sample 2', 'Sample 3', 'Sample 4'])
+    const bar = groupedChartOption('AMT', r, categories, 'bar') as { yAxis: Record<string, unknown>; series: Array<{ type: string; data: number[] }> }
+    const line = groupedChartOption('AMT', r, categories, 'line') as typeof bar
+    expect(bar.yAxis.min).toBe(0)
+    expect(bar.yAxis.max).toBeUndefined()
+    expect(line.yAxis.min).toBe(0.8)
+    expect(line.series.map((s) => s.type)).toEqual(['line', 'line'])
+    // test and reference paired by rank after sorting by donor, then replicate
+    expect(bar.series[0].data).toEqual([1.28, 1.42, 1.73, 2.12])
+  })
+
+  it('labels every value when the reference group is longer, and matches scatter points by donor, replicate and label', () => {
+    const amt = ivptResult({ rawData: [...ivptResult().rawData!, { donor: 3, replicate: 1, treat: 'R', value: 2, logValue: 0.69 }] })
+    expect(sampleCategories(amt, ivptResult({ endpoint: 'Jmax' }))).toHaveLength(5)
+    const { test, reference } = scatterPoints(amt, ivptResult({ endpoint: 'Jmax' }))
+    expect(test).toHaveLength(4)
+    expect(reference).toHaveLength(4) // donor 3 has no Jmax row
+  })
+
+  it('escapes text in tooltips', () => {
+    expect(groupedTooltip([{ axisValueLabel: '<img src=x>', seriesName: 'Test (T)', value: 1.234, marker: '' }])).toBe('<b>&lt;img src=x&gt;</b><br/>Test (T): 1.23')
+    const lamt = lamtChartOption(ivptResult()) as { tooltip: { formatter: (p: unknown) => string } }
+    expect(lamt.tooltip.formatter([{ dataIndex: 2 }])).toBe('<b>数据点 3</b><br/>处理组: Reference<br/>LAMT: 0.3000')
+  })
+})
+
+describe('interval cards', () => {
+  it('marks a low lower limit beyond the scale and a bar up to the upper limit', () => {
+    const card = intervalCard(ivptResult({ ci90Lower: 0.65, ci90Upper: 0.9, pointEst: 0.76 }))
+    expect(card.offLeft).toBe('0.650')
+    close(card.bar!, 0, 28.57)
+    expect(card.bar!.red).toBe(true)
+    expect(card.note.lines).toEqual(['置信区间超出等效范围 [0.80, 1.25]', ' - 下限: 0.650 < 0.80'])
+  })
+
+  it('overlays the part above 1.25 in red, clamps the point and reads the band', () => {
+    const card = intervalCard(ivptResult({ ci90Lower: 0.95, ci90Upper: 1.3, pointEst: 1.5 }))
+    expect(card.overlays).toHaveLength(1)
+    close(card.overlays[0], 78.57, 7.14)
+    close(card.band, 14.29, 64.29)
+    expect(card.point).toEqual({ left: 100, label: '1.500' })
+    expect(card.pointLine.inRange).toBe(false)
+  })
+
+  it('keeps an SABE interval inside the range in the endpoint colour, for reference only', () => {
+    const card = intervalCard(ivptResult({ swr: 0.3, ci90Lower: 0.9, ci90Upper: 1.1 }))
+    expect(card.note.tone).toBe('sabe')
+    expect(card.bar!.red).toBe(false)
+    expect(card.ciLine.remark).toBe('(仅参考)')
+    expect(card.swatch).toBe('pale')
+  })
+
+  it('shows no bar and no point where no interval was formed', () => {
+    const card = intervalCard(ivptResult(NO_INTERVAL))
+    expect(card.bar).toBeNull()
+    expect(card.point).toBeNull()
+    expect(card.note.lines[0]).toBe('无法估计处理效应')
+    expect(card.pointLine.text).toBe('GMR 点估计: N/A')
+    expect(card.ciLine.text).toBe('90% CI: [N/A, N/A]')
+  })
+})

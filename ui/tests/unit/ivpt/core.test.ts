@@ -1,0 +1,311 @@
+import { readFile } from 'node:fs/promises'
+import path from 'node:path'
+import { beforeEach, describe, expect, it, vi } from 'vitest'
+import { createPinia, setActivePinia } from 'pinia'
+import ExcelJS from 'exceljs'
+import JSZip from 'jszip'
+import type { IvptDataRow, IvptResult } from '../../../src/api/command-bridge'
+import type { ImportedFile } from '../../../src/api/importTypes'
+import {
+  boundPasses,
+  designOf,
+  estimateFormed,
+  intervalInRange,
+  methodOf,
+  pointInRange,
+  shownResult,
+} from '../../../src/pages/IVPT/display'
+import { cellLogValue, findIvptColumns, mapImportToIvptData } from '../../../src/pages/IVPT/mapping'
+import { buildIvptFileResult, ivptSkipReasons, runIvptCalculation } from '../../../src/pages/IVPT/run'
+import { formatFixed, IVPT_SETTINGS_KEY, storedDecimalPlaces, useIvptSettings } from '../../../src/pages/IVPT/settings'
+import { fileResult, ivptResult, NO_INTERVAL } from './fixtures'
+
+describe('fmt', () => {
+  it.each([
+    [-0.0000001, 6, '-0'],
+    [2, 6, '2'],
+    [1.5, 6, '1.5'],
+    [0.31452678, 6, '0.314527'],
+    [0.5, 0, '1'],
+    [-0.5, 0, '-1'],
+    [0.125, 2, '0.13'],
+    [2.5, 0, '3'],
+    [1.005, 2, '1'], // 1.005 is stored just below the tie
+    [-0, 3, '0'],
+    [-0.00238914, 0, '-0'],
+    [1.02876543, 10, '1.02876543'],
+    [null, 6, 'N/A'],
+    [undefined, 6, 'N/A'],
+    [Number.NaN, 6, 'N/A'],
+    [Number.POSITIVE_INFINITY, 6, 'N/A'],
+    ['1.5', 6, 'N/A'],
+  ])('formatFixed(%s, %i) = %s', (value, places, text) => {
+    expect(formatFixed(value, places)).toBe(text)
+  })
+
+  beforeEach(() => {
+    localStorage.clear()
+    setActivePinia(createPinia())
+  })
+
+  it('reads, clamps and stores the number of decimals', () => {
+    const store = (text: string | null) => ({ getItem: () => text })
+    expect([null, 'x', '{}', '{"decimalPlaces":null}', '{"decimalPlaces":3}', '{"decimalPlaces":2.6}', '{"decimalPlaces":-4}', '{"decimalPlaces":99}', '{"decimalPlaces":"7"}', '7'].map((t) => storedDecimalPlaces(store(t)))).toEqual(
+      [6, 6, 6, 6, 3, 3, 0, 10, 6, 6],
+    )
+    const settings = useIvptSettings()
+    expect(settings.decimalPlaces).toBe(6)
+    expect(settings.fmt(0.31452678)).toBe('0.314527')
+    settings.setDecimalPlaces(12.2)
+    expect(settings.decimalPlaces).toBe(10)
+    expect(localStorage.getItem(IVPT_SETTINGS_KEY)).toBe('{"decimalPlaces":10}')
+    settings.setDecimalPlaces(2.4)
+    expect(settings.fmt(0.31452678)).toBe('0.31')
+    expect(settings.fmt(0.31452678, 4)).toBe('0.3145')
+  })
+})
+
+// ---------------------------------------------------------------- mapping
+
+const VALID = { header_valid: true, invalid_rows: 0 }
+
+function importFile(headers: string[], rows: unknown[][], validation?: Record<string, unknown> | null, name = 'a.csv'): ImportedFile {
+  const data = rows.map((r) => Object.fromEntries(headers.map((h, i) => [h, r[i] ?? null]))) as ImportedFile['data']
+  return { name, headers, data, validation: validation as ImportedFile['validation'] }
+}
+
+describe('mapImportToIvptData', () => {
+  it('finds columns by trimmed lower-cased header, treat before treatment', () => {
+    expect(findIvptColumns([' Donor ', 'REPLICATE', 'treatment', 'treat', 'AMT', 'jmax', 'LAMT '])).toEqual({
+      donor: ' Donor ',
+      replicate: 'REPLICATE',
+      treat: 'treat',
+      amt: 'AMT',
+      jmax: 'jmax',
+      lamt: 'LAMT ',
+    })
+  })
+
+  it.each([
+    ['a number', 2, 2],
+    ['an empty cell', null, 0],
+    ['zero', 0, 0],
+    ['false', false, 0],
+    ['a text number', ' 3 ', 3],
+    ['a text', 'x', 0],
+  ])('replicate from %s', (_label, cell, replicate) => {
+    const rows = mapImportToIvptData(importFile(['donor', 'replicate', 'treat', 'AMT', 'Jmax'], [[1, cell, 'R', 1, 2]]))
+    expect(rows[0].replicate).toBe(replicate)
+  })
+
+  it('maps the cells under the file headers and sends no log values without their columns', () => {
+    const rows = mapImportToIvptData(importFile(['Donor', 'treatment', 'amt', 'JMAX'], [[3, 1, '1.5', true]]))
+    expect(rows).toEqual([{ donor: 3, replicate: 0, treat: '1', amt: 1.5, jmax: 1 }])
+    expect('lamt' in rows[0]).toBe(false)
+  })
+
+  it('sends an empty or unreadable log cell as absent, never as 0', () => {
+    expect([null, '', '  ', 'abc', 0, -0.5, '0.25', undefined].map((c) => cellLogValue(c as never))).toEqual([null, null, null, null, 0, -0.5, 0.25, null])
+    const rows = mapImportToIvptData(
+      importFile(['donor', 'replicate', 'treat', 'AMT', 'Jmax', 'lamt', 'ljmax'], [
+        [1, 1, 'R', 2, 3, null, 'n/a'],
+        [1, 2, 'T', 2, 3, 0.7, 0],
+      ]),
+    )
+    expect(rows.map((r) => [r.lamt, r.ljmax])).toEqual([
+      [null, null],
+      [0.7, 0],
+    ])
+    expect(JSON.stringify(rows[0])).toContain('"lamt":null')
+  })
+
+  it('keeps only the rows that passed the row check', () => {
+    const validation = {
+      ...VALID,
+      row_validations: [
+        { row_index: 1, status: 'header', errors: [] },
+        { row_index: 2, status: 'valid', errors: [] },
+        { row_index: 3, status: 'skipped', errors: [] },
+        { row_index: 4, status: 'invalid', errors: [] },
+        { row_index: 5, status: 'valid', errors: [] },
+      ],
+    }
+    const file = importFile(['donor', 'replicate', 'treat', 'AMT', 'Jmax'], [[1], [2], [3], [4]], validation)
+    // the fourth row has no validation entry and counts as valid
+    expect(mapImportToIvptData(file).map((r) => r.donor)).toEqual([1, 3, 4])
+  })
+
+  it('raises the two page errors', () => {
+    expect(() => mapImportToIvptData(importFile(['donor', 'replicate', 'AMT', 'Jmax'], [[1, 1, 1, 1]], null, 'x.csv'))).toThrow(
+      '文件 x.csv 缺少必需列: donor, treatment, amt, jmax',
+    )
+    const allInvalid = { ...VALID, row_validations: [{ row_index: 2, status: 'invalid', errors: [] }] }
+    expect(() => mapImportToIvptData(importFile(['donor', 'treat', 'AMT', 'Jmax'], [[1, 'R', 1, 1]], allInvalid, 'y.csv'))).toThrow(
+      '文件 y.csv 没有有效的数据行,请修正数据后重试',
+    )
+  })
+})
+
+// ---------------------------------------------------------------- run
+
+describe('runIvptCalculation', () => {
+  const HEADERS = ['donor', 'replicate', 'treat', 'AMT', 'Jmax']
+  const reply = (pointEst: number | null, pass = true): IvptResult[] => [
+    ivptResult({ pointEst, beConclusion: pass }),
+    ivptResult({ endpoint: 'Jmax', pointEst: 0.95, beConclusion: true }),
+  ]
+
+  function setup(answers: Array<IvptResult[] | string>, confirmAnswer = true) {
+    const calls: IvptDataRow[][] = []
+    const messages: Array<[string, string, string | undefined]> = []
+    const records: unknown[] = []
+    let shown: unknown[] = []
+    const dialog = {
+      confirm: vi.fn(async (m: string, t?: string) => (messages.push(['confirm', m, t]), confirmAnswer)),
+      warning: vi.fn(async (m: string, t?: string) => (messages.push(['warning', m, t]), true)),
+      error: vi.fn(async (m: string, t?: string) => (messages.push(['error', m, t]), true)),
+    }
+    const deps = {
+      calculate: async (rows: IvptDataRow[]) => {
+        calls.push(rows)
+        const a = answers.shift()!
+        if (typeof a === 'string') throw new Error(a)
+        return a
+      },
+      dialog,
+      addRecord: (r: unknown) => (records.push(r), 'h1'),
+      decimalPlaces: () => 4,
+      show: (r: unknown[]) => (shown = r),
+      setRunning: () => {},
+    }
+    return { deps, calls, messages, records, shown: () => shown }
+  }
+
+  it('skips files with validation errors after asking, and names the reasons', async () => {
+    expect(ivptSkipReasons({ validation: { header_valid: false, invalid_rows: 2 } } as never)).toEqual(['表头错误', '2行数据有误'])
+    expect(ivptSkipReasons({ validation: undefined } as never)).toEqual([])
+    const bad = importFile(HEADERS, [[1, 1, 'R', 1, 1]], { header_valid: true, invalid_rows: 1 }, 'bad.csv')
+    const good = importFile(HEADERS, [[1, 1, 'R', 1, 1]], VALID, 'good.csv')
+    const s = setup([reply(1.0)])
+    await runIvptCalculation([bad, good], s.deps as never)
+    expect(s.messages[0]).toEqual(['confirm', '以下 1 个文件因数据验证错误将被跳过:\n\nbad.csv (1行数据有误)\n\n是否继续计算其余 1 个文件?', '跳过验证错误的文件'])
+    expect(s.calls).toHaveLength(1)
+  })
+
+  it('collects mapping and calculation failures into one message and records the run', async () => {
+    const files = [
+      { ...importFile(HEADERS, [[1, 1, 'R', 1, 1]], VALID, 'a.csv'), path: '/d/a.csv' },
+      importFile(['donor', 'AMT'], [[1, 1]], VALID, 'b.csv'),
+      importFile(HEADERS, [[1, 1, 'R', 1, 1]], VALID, 'c.csv'),
+      importFile(HEADERS, [[1, 1, 'R', 1, 1]], VALID, 'd.csv'),
+    ]
+    const s = setup([reply(1.077884, true), '', reply(null, false)])
+    const outcome = await runIvptCalculation(files, s.deps as never)
+    const errors = s.messages.filter((m) => m[0] === 'error')
+    expect(errors).toHaveLength(1)
+    expect(errors[0][1]).toContain('文件 b.csv 缺少必需列: donor, treatment, amt, jmax')
+    expect(errors[0][1]).toContain('文件 c.csv 计算失败: 未知错误')
+    expect(outcome!.results.map((r) => [r.fileName, r.tlag, r.jmax, r.pass])).toEqual([
+      ['a.csv', '1.0779', '0.9500', true],
+      ['d.csv', 'N/A', '0.9500', false],
+    ])
+    expect(s.shown()).toHaveLength(2)
+    expect(s.records).toEqual([
+      expect.objectContaining({
+        type: 'IVPT',
+        name: 'a.csv 等 4 个文件',
+        fileNames: ['a.csv', 'b.csv', 'c.csv', 'd.csv'],
+        filePaths: ['/d/a.csv'],
+        resultCount: 2,
+      }),
+    ])
+  })
+
+  it('gives no result for a reply without both endpoints, and no record when nothing succeeded', async () => {
+    const s = setup([[ivptResult()], 'boom'])
+    await runIvptCalculation([importFile(HEADERS, [[1, 1, 'R', 1, 1]], VALID, 'a.csv'), importFile(HEADERS, [[1, 1, 'R', 1, 1]], VALID, 'b.csv')], s.deps as never)
+    expect(s.shown()).toEqual([])
+    expect(s.records).toEqual([])
+    expect(s.messages).toEqual([['error', '文件 b.csv 计算失败: boom', '计算错误']])
+  })
+
+  it('writes the stored point estimates with trailing zeros, N/A without an estimate', () => {
+    const r = buildIvptFileResult('x.csv', [ivptResult({ pointEst: 1.5 }), ivptResult({ endpoint: 'Jmax', ...NO_INTERVAL })], 3, new Date(2025, 2, 4, 5, 6, 7))
+    expect(r).toMatchObject({ tlag: '1.500', jmax: 'N/A', pass: false, timestamp: '2025-03-04 05:06:07' })
+  })
+})
+
+// ---------------------------------------------------------------- display rules
+
+describe('display rules', () => {
+  it.each([
+    [{ swr: 0.294 }, 'SABE'],
+    [{ swr: 0.29399999999999993 }, 'ABE'],
+    [{ swr: 0.2939 }, 'ABE'],
+    [{ swr: null }, 'ABE'],
+  ])('method of %o is %s', (r, method) => expect(methodOf(r)).toBe(method))
+
+  it('checks the ranges with both bounds included and missing values failing', () => {
+    expect([0.8, 1.25, 0.7999, 1.2501, null].map((p) => pointInRange({ pointEst: p }))).toEqual([true, true, false, false, false])
+    expect(intervalInRange({ ci90Lower: 0.8, ci90Upper: 1.25 })).toBe(true)
+    expect(intervalInRange({ ci90Lower: null, ci90Upper: 1.0 })).toBe(false)
+    expect([0, -0.01, 0.01, null].map((ub) => boundPasses({ ub }))).toEqual([true, true, false, false])
+    expect(designOf(undefined, { dataType: 'Unbalanced' })).toBe('Unbalanced')
+    expect(designOf({ dataType: '' } as never, undefined)).toBe('Unknown')
+  })
+
+  it('shows the stand-ins of a result without an interval as missing', () => {
+    const none = ivptResult(NO_INTERVAL)
+    expect(estimateFormed(none)).toBe(false)
+    const shown = shownResult(none)
+    expect([shown.pointEst, shown.ihat, shown.testMean, shown.refMean, shown.df, shown.se, shown.tValue90]).toEqual([null, null, null, null, null, null, null])
+    expect(shown.swr).toBe(none.swr)
+    // an interval that is missing for other reasons keeps the estimate
+    const nan = ivptResult({ ci90Lower: null, ci90Upper: null, ub: null, se: null })
+    expect(shownResult(nan)).toBe(nan)
+    expect(fileResult().details.amt.endpoint).toBe('AMT')
+  })
+})
+
+// ---------------------------------------------------------------- template
+
+describe('input template', () => {
+  it('is the committed output of its generator and reads back as the expected sheet', async () => {
+    const file = path.resolve(__dirname, '../../../public/templates/ivpt-template.xlsx')
+    const committed = new Uint8Array(await readFile(file))
+    // @ts-expect-error the generator is a plain script without types
+    const { buildIvptTemplate } = await import('../../../scripts/make-ivpt-template.mjs')
+    expect(Buffer.from(await buildIvptTemplate()).equals(Buffer.from(committed))).toBe(true)
+
+    const workbook = new ExcelJS.Workbook()
+    await workbook.xlsx.load(committed.buffer as ArrayBuffer)
+    expect(workbook.worksheets.map((w) => w.name)).toEqual(['Results'])
+    const sheet = workbook.getWorksheet('Results')!
+    const values = [1, 2, 3].map((r) => (sheet.getRow(r).values as unknown[]).slice(1))
+    expect(values).toEqual([
+      ['donor', 'replicate', 'treat', 'AMT', 'Jmax'],
+      [1, 1, 'R', 1.869307, 0.120483],
+      [1, 2, 'R', 0.792866, 0.056757],
+    ])
+    expect(['B', 'C', 'D', 'E'].map((c) => sheet.getColumn(c).width)).toEqual([12.5, 13.25, 12.9140625, 15.08203125])
+    const styles = await (await JSZip.loadAsync(committed)).file('xl/styles.xml')!.async('string')
+    expect(styles).toMatch(/<fonts [^>]*><font><sz val="12"\/><name val="宋体"\/>/)
+  }, 60_000)
+})
+
+// ---------------------------------------------------------------- history records
+
+describe('history records', () => {
+  it.each(['balanced', 'unbalanced'])('keep the %s results without donor summaries and rebuild them exactly', async (name) => {
+    const { readFileSync } = await import('node:fs')
+    const { fromNativeIvptResult } = await import('../../../src/api/command-bridge')
+    const { restoredIvptResults, storedIvptResults } = await import('../../../src/pages/IVPT/historyRecord')
+    const { reply } = JSON.parse(readFileSync(path.join(__dirname, 'data', `${name}.json`), 'utf8')) as { reply: Record<string, unknown>[] }
+    const result = buildIvptFileResult('x.csv', reply.map(fromNativeIvptResult) as IvptResult[], 6)!
+    const stored = JSON.parse(JSON.stringify(storedIvptResults([result])))
+    expect('donorSummary' in stored[0].details.amt).toBe(false)
+    expect(JSON.stringify(stored).length).toBeLessThan(JSON.stringify(result).length)
+    // the rebuilt summaries are the calculation's, to the last bit
+    expect(restoredIvptResults(stored)).toEqual([result])
+  })
+})

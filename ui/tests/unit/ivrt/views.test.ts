@@ -1,0 +1,167 @@
+import { mount } from '@vue/test-utils'
+import { describe, expect, it } from 'vitest'
+import type { IvrtResult } from '../../../src/api/command-bridge'
+import { intervalBarGeometry, ratioChartOption, releaseChartOption, releaseCurve, slopeChartOption } from '../../../src/pages/IVRT/charts'
+import { productCards, ratioChips, ratioMatrix } from '../../../src/pages/IVRT/detailView'
+import IvrtResultList from '../../../src/pages/IVRT/IvrtResultList.vue'
+import { fixed, meanRatioText, significant } from '../../../src/pages/IVRT/numberText'
+import type { IvrtResultItem } from '../../../src/pages/IVRT/run'
+import { smallResult } from './fixtures'
+
+type Series = { name: string; data: unknown[]; markPoint?: { data: unknown[] }; markLine?: { data: unknown[] } }
+const seriesOf = (option: Record<string, unknown>) => option.series as Series[]
+const tooltipOf = (option: Record<string, unknown>) => (option.tooltip as { formatter: (p: unknown) => string }).formatter
+
+describe('number texts', () => {
+  it.each<[unknown, string]>([
+    ['140.0000', '140'],
+    ['12.3457', '12.346'],
+    [0.000123456, '0.00012346'],
+    ['', '-'],
+    [null, '-'],
+    ['abc', '-'],
+  ])('significant(%j) = %j', (v, text) => {
+    expect(significant(v as string)).toBe(text)
+  })
+
+  it.each<[number | null, number | null, string]>([
+    [10, 11, '90.91%'],
+    [10, 0, 'N/A'],
+    [10, null, 'N/A'],
+  ])('mean ratio of %j and %j is %j', (t, r, text) => {
+    expect(meanRatioText(t, r)).toBe(text)
+  })
+
+  it('writes missing values as N/A', () => {
+    expect([fixed(null), fixed(Number.NaN, 2), fixed(1.23456, 2)]).toEqual(['N/A', 'N/A', '1.23'])
+  })
+})
+
+describe('detail view data', () => {
+  it('marks a fit below R² 0.97 and a CV above 15', () => {
+    const r = smallResult()
+    r.refCv = 15.01
+    const [test, ref] = productCards(r)
+    expect(test.rows.map((row) => [row.label, row.rSquared, row.poorFit])).toEqual([
+      ['TS1', '0.9900', false],
+      ['TS3', '0.9699', true],
+    ])
+    expect(ref.rows.map((row) => row.poorFit)).toEqual([false, false])
+    expect([test.cv, test.precise, test.precisionNote]).toEqual(['14.14%', true, '✓ 精密度良好'])
+    expect([ref.cv, ref.precise, ref.precisionNote]).toEqual(['15.01%', false, '⚠ 变异偏大'])
+    expect(test.meanRow).toEqual({ slope: '10.00', intercept: '0.00' })
+    expect(test.points).toBe('2')
+  })
+
+  it('calls a CV of exactly 15 good and shows a missing CV as N/A', () => {
+    const r = smallResult()
+    r.testCv = 15
+    r.refCv = null
+    const [test, ref] = productCards(r)
+    expect(test.precise).toBe(true)
+    expect([ref.cv, ref.precise]).toEqual(['N/A', false])
+  })
+
+  it('colours matrix ratios of exactly 0.75 and 1.3333 as in range', () => {
+    const r = smallResult()
+    r.testSlopes[0].slope = 0.75 * 11
+    r.testSlopes[1].slope = 1.3333 * 11
+    r.refSlopes[1].slope = 10
+    const m = ratioMatrix(r)
+    expect(m.columns).toEqual(['RS2', 'RS4'])
+    expect(m.rows.map((row) => [row.label, ...row.cells.map((c) => `${c.text}:${c.inRange}`)])).toEqual([
+      ['TS1', '0.7500:true', '0.8250:true'],
+      ['TS3', '1.3333:true', '1.4666:false'],
+    ])
+  })
+
+  it('marks the chips and chart points at both ranks, also outside the range', () => {
+    const r = smallResult()
+    r.sortedRatios = [0.5, 0.8, 1, 1.5]
+    r.stage1.lowerRank = 1
+    r.stage1.upperRank = 4
+    expect(ratioChips(r).map((c) => `${c.text}:${c.kind}`)).toEqual(['50.00%:end', '80.00%:in', '100.00%:in', '150.00%:end'])
+    expect(ratioChips(r)[0].tooltip).toBe('第 1 个: 50.00%')
+    const points = seriesOf(ratioChartOption(r))[0].data as Array<{ symbolSize: number; itemStyle: { color: string } }>
+    expect(points.map((p) => [p.symbolSize, p.itemStyle.color])).toEqual([
+      [12, '#f59e0b'],
+      [6, 'rgba(59, 130, 246, 0.75)'],
+      [6, 'rgba(59, 130, 246, 0.75)'],
+      [12, '#f59e0b'],
+    ])
+  })
+})
+
+describe('interval bar', () => {
+  it.each<[number, number, { left: number; width: number; upperDot: number }]>([
+    [50, 160, { left: 0, width: 100, upperDot: 100 }],
+    [75, 133.33, { left: 16.666666666666664, width: 64.81111111111112, upperDot: 81.47777777777779 }],
+    [89.86, 96.76, { left: 33.17777777777778, width: 7.666666666666673, upperDot: 40.84444444444445 }],
+    [140, 200, { left: 88.88888888888889, width: 11.111111111111114, upperDot: 100 }],
+  ])('%j%% to %j%%', (lower, upper, expected) => {
+    const g = intervalBarGeometry(lower, upper)
+    expect(g.left).toBeCloseTo(expected.left, 9)
+    expect(g.width).toBeCloseTo(expected.width, 9)
+    expect(g.upperDot).toBeCloseTo(expected.upperDot, 9)
+  })
+})
+
+describe('chart options', () => {
+  it('draws one bar per cell, test first, with the mean marks and an escaped tooltip', () => {
+    const r: IvrtResult = smallResult()
+    const option = slopeChartOption(r)
+    const [bars, legendT, legendR] = seriesOf(option)
+    expect((option.xAxis as { data: string[] }).data).toEqual(['TS1', 'TS3', 'RS2', 'RS4'])
+    expect((bars.data as Array<{ value: number }>).map((b) => b.value)).toEqual([9, 11, 11, 11])
+    expect([legendT.name, legendR.name, legendT.data.length]).toEqual(['受试制剂 (T)', '参比制剂 (R)', 0])
+    expect((bars.markPoint!.data as Array<{ label: { formatter: string } }>).map((p) => p.label.formatter)).toEqual(['T均: 10.0', 'R均: 11.0'])
+    const tip = tooltipOf(option)([{ seriesIndex: 0, dataIndex: 2, value: 11, marker: '●' }])
+    expect(tip).toBe('<strong>RS2</strong> [参比 (R)]<br/>● 斜率: <strong>11.00</strong> μg/cm²/h½')
+  })
+
+  it('cuts release curves at 0 and lists only the mean curves in the tooltip', () => {
+    expect(releaseCurve(2, -3).slice(0, 3)).toEqual([
+      [0, 0],
+      [0.5, 0],
+      [1, 0],
+    ])
+    expect(releaseCurve(2, -3)[8]).toEqual([4, 1])
+    const option = releaseChartOption(smallResult())
+    expect(seriesOf(option).map((s) => s.name)).toEqual(['TS1', 'TS3', 'RS2', 'RS4', 'T 平均曲线', 'R 平均曲线'])
+    const tip = tooltipOf(option)
+    expect(tip([{ seriesName: 'TS1', value: [1, 5] }])).toBe('')
+    expect(tip([{ seriesName: 'T 平均曲线', value: [1, 10], marker: '●' }])).toBe('<strong>t = 1h</strong><br/>● T 平均曲线: <strong>10.0</strong> μg/cm²<br/>')
+  })
+
+  it('tells the interval ends in the ratio tooltip', () => {
+    const tip = tooltipOf(ratioChartOption(smallResult()))
+    expect(tip({ componentType: 'series', value: [1, 81.818] })).toBe('<strong>第 1 个</strong> ★ CI端点<br/>比值: <strong>81.82%</strong>')
+    expect(tip({ componentType: 'series', value: [2, 81.818] })).toBe('<strong>第 2 个</strong><br/>比值: <strong>81.82%</strong>')
+  })
+})
+
+describe('IvrtResultList', () => {
+  const item = (fileName: string, testMeanSlope: string, pass: boolean): IvrtResultItem => ({
+    fileName,
+    testMeanSlope,
+    refMeanSlope: '12.3457',
+    pass,
+    timestamp: '2025-01-01 00:00:00',
+    details: smallResult(),
+  })
+
+  it('shows one line per file and raises showDetail once per click', async () => {
+    const results = [item('a<b>.csv', '140.0000', true), item('b.csv', '1.0000', false)]
+    const list = mount(IvrtResultList, { props: { results } })
+    expect(list.text()).toContain('IVRT 统计分析报告 (2 个文件)')
+    const rows = list.findAll('[data-testid="ivrt-result-row"]')
+    expect(rows[0].text()).toContain('a<b>.csv')
+    expect(rows[0].findAll('td').map((td) => td.text()).slice(1, 5)).toEqual(['140', '12.346', '[81.82%, 100.00%]', '通过'])
+    expect(rows[1].find('[data-testid="ivrt-result-status"]').text()).toBe('需复核')
+    await rows[1].find('[data-testid="ivrt-show-detail"]').trigger('click')
+    await rows[0].trigger('click')
+    expect(list.emitted('showDetail')).toEqual([[results[1]], [results[0]]])
+    await list.find('[data-testid="ivrt-export-all"]').trigger('click')
+    expect(list.emitted('exportAll')).toHaveLength(1)
+  })
+})

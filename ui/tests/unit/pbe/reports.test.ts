@@ -1,0 +1,260 @@
+// PBE reports from the one model: golden CSV bytes, the workbook read back, the PDF's text through
+// pdftotext, the Word document's text, the file names and the batch.
+import { beforeAll, describe, expect, it } from 'vitest'
+import { execFileSync } from 'node:child_process'
+import { existsSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
+import ExcelJS from 'exceljs'
+import JSZip from 'jszip'
+import type { PbeResult } from '../../../src/api/command-bridge'
+import type { PbeResultItem } from '../../../src/pages/PBE/resultItem'
+import type { DialogService, NativeAccess } from '../../../src/reports/exportRoad'
+import { setCjkFontLoader } from '../../../src/reports/pdfFont'
+import { buildPbeCsv, buildPbeReportBytes } from '../../../src/reports/pbe/build'
+import { buildPbeReport, exportPbeBatch, exportPbeResult, pbeExportFileName } from '../../../src/reports/pbe/export'
+import { parsePbeWorkbook } from '../../../src/pages/PBE/workbook'
+import { templateWorkbook } from './fixtures'
+import templateResult from './template-result.json'
+
+const FONT = join(__dirname, '../../../src/reports/fonts/wqy-microhei-gbk.ttf')
+const golden = (name: string) => readFileSync(join(__dirname, 'golden', name))
+const SLOW = 60_000
+
+const file = parsePbeWorkbook(templateWorkbook(), '稳定性研究.xlsx')
+const item = (details: Partial<PbeResult> = {}, extra: Partial<PbeResultItem> = {}): PbeResultItem => ({
+  fileName: '稳定性研究.xlsx',
+  sigmaR: '0.107020',
+  sigmaT: '0.124013',
+  scaleType: 'Reference',
+  heta: '-0.006113',
+  pass: true,
+  timestamp: '2024-05-06 07:08:09',
+  details: { ...(structuredClone(templateResult) as unknown as PbeResult), ...details },
+  rawData: file.data,
+  rawHeaders: file.headers,
+  ...extra,
+})
+
+beforeAll(() => setCjkFontLoader(async () => new Uint8Array(readFileSync(FONT))))
+
+describe('CSV report', () => {
+  it('matches the golden bytes of the template result', async () => {
+    const bytes = await buildPbeReportBytes(item(), { format: 'csv' })
+    expect(Buffer.from(bytes).equals(golden('template.csv'))).toBe(true)
+  })
+
+  it('writes a failed result with NO in its 35 lines, N/A for missing numbers, exponents for small ones', () => {
+    const lines = buildPbeCsv(item({ isEquivalent: false, HetaR: 0.00001234, MSBR: null }, { pass: false })).split('\n')
+    expect(lines).toHaveLength(35)
+    expect(lines[14]).toBe('IsEquivalent,NO')
+    expect(lines[13]).toBe('Heta(95%UpperLimit),1.234000e-5')
+    expect(lines[6]).toBe('MSBR,N/A')
+    expect(lines[24]).toBe('HetaR,1.234000e-5')
+  })
+
+  it('quotes a file name that holds a comma', () => {
+    expect(buildPbeCsv(item({}, { fileName: 'a,b.xlsx' })).split('\n')[1]).toBe('File,"a,b.xlsx"')
+  })
+})
+
+describe('Excel report', () => {
+  async function load(options: { includeRawData?: boolean; includeCalculationProcess?: boolean }, it = item()) {
+    const book = new ExcelJS.Workbook()
+    await book.xlsx.load((await buildPbeReportBytes(it, { format: 'excel', ...options })) as never)
+    return book
+  }
+  const column = (sheet: ExcelJS.Worksheet, c: number) => {
+    const out: unknown[] = []
+    sheet.eachRow((r) => out.push(r.getCell(c).value))
+    return out
+  }
+
+  it(
+    'holds the results, both criteria, the raw rows and the steps in three sheets',
+    async () => {
+      const book = await load({ includeRawData: true, includeCalculationProcess: true })
+      expect(book.worksheets.map((w) => w.name)).toEqual(['统计结果', '原始数据', '计算过程'])
+      const main = book.getWorksheet('统计结果')!
+      expect(main.getCell('A1').value).toBe('PBE 群体生物等效性 - 统计分析报告')
+      expect(main.getCell('A2').value).toBe('源文件: 稳定性研究.xlsx    |    计算时间: 2024-05-06 07:08:09    |    结论: 等效 (PASS)')
+      const labels = column(main, 1)
+      const valueOf = (label: string) => {
+        let v: unknown
+        main.eachRow((r) => {
+          if (r.getCell(1).value === label) v = r.getCell(2).value
+        })
+        return v
+      }
+      expect(labels).toContain('一、主要计算结果')
+      expect(valueOf('MSB (组间均方)')).toBe('0.031576')
+      expect(valueOf('标度类型')).toBe('Reference-scaled (参比制剂标度)')
+      expect(valueOf('95% 上限 Hη')).toBe('-0.006113')
+      expect(valueOf('等效性判定')).toBe('等效 (PASS) - Hη ≤ 0')
+      expect(labels).toContain('Reference-scaled 计算结果 (当前使用)')
+      expect(labels).toContain('Constant-scaled 计算结果')
+      expect(valueOf('HηR = Eq + √Uq')).toBe('-0.020000 + √0.000193 = -0.006113  ≤ 0 ✓')
+      expect(valueOf('合计 (含 -θp×σT0²)')).toBe('-0.016964')
+
+      const raw = book.getWorksheet('原始数据')!
+      expect(raw.getCell('A1').value).toBe('PBE 原始测量数据 - 稳定性研究.xlsx')
+      expect(raw.getCell('A2').value).toBe('共 180 行数据')
+      const header = raw.getRow(3).values as unknown[]
+      expect(header.slice(1)).toEqual(['#', 'Batches', 'Container', 'Stage', 'Product', 'In vitro measurement'])
+      expect((raw.getRow(4).values as unknown[]).slice(1)).toEqual(['1', '1', '1', 'B', 'REF', '4.47'])
+      expect((raw.getCell('E4').fill as ExcelJS.FillPattern).fgColor?.argb).toBe('FFFFF7ED')
+      expect((raw.getCell('E183').fill as ExcelJS.FillPattern).fgColor?.argb).toBe('FFEFF6FF')
+
+      const steps = book.getWorksheet('计算过程')!
+      const stepLabels = column(steps, 1)
+      expect(stepLabels.filter((v) => typeof v === 'string' && v.startsWith('Step '))).toEqual([
+        'Step 1: 数据预处理',
+        'Step 2: 计算MSB和MSW',
+        'Step 3: 计算σR和σT',
+        'Step 4: 计算线性点估计和置信区间',
+        'Step 5: 等效性判定',
+      ])
+      expect(stepLabels).toContain('最终结论')
+      expect(stepLabels).toContain('✓ 受试制剂与参比制剂满足群体生物等效 (Reference-scaled)')
+    },
+    SLOW,
+  )
+
+  it(
+    'has the process as its second sheet without raw rows, and says when a history entry kept none',
+    async () => {
+      expect((await load({ includeCalculationProcess: true })).worksheets.map((w) => w.name)).toEqual(['统计结果', '计算过程'])
+      const book = await load({ includeRawData: true }, item({}, { rawData: undefined, rawHeaders: undefined }))
+      const raw = book.getWorksheet('原始数据')!
+      expect(raw.getCell('A2').value).toBe('原始数据未随历史记录保存。如需导出原始数据，请重新导入源文件并计算后再导出。')
+    },
+    SLOW,
+  )
+})
+
+const pdftotext = ['/usr/bin/pdftotext'].find(existsSync)
+
+describe('PDF and Word reports', () => {
+  it(
+    'writes the PDF in English with the Chinese step names in the CJK font, landscape, numbered pages',
+    async () => {
+      const bytes = await buildPbeReportBytes(item(), { format: 'pdf', includeRawData: true, includeCalculationProcess: true })
+      const latin = Buffer.from(bytes).toString('latin1')
+      expect(latin.startsWith('%PDF-')).toBe(true)
+      expect(latin).toContain('WqyMicroHei')
+      if (!pdftotext) return
+      const dir = mkdtempSync(join(tmpdir(), 'pbe-pdf-'))
+      writeFileSync(join(dir, 'r.pdf'), bytes)
+      const pages = execFileSync(pdftotext, ['-layout', join(dir, 'r.pdf'), '-'], { encoding: 'utf8' }).split('\f').filter((p) => p.trim())
+      const first = pages[0]
+      expect(first).toContain('PBE Population Bioequivalence Analysis Report')
+      expect(first).toMatch(/Source: 稳定性研究\.xlsx\s+\|\s+Time: 2024-05-06 07:08:09\s+\|\s+Conclusion: EQUIVALENT/)
+      expect(first).toMatch(/Heta \(95% Upper Limit\)\s+-0\.006113/)
+      expect(first).toMatch(/Conclusion\s+EQUIVALENT \(Heta <= 0\)/)
+      const all = pages.join('\n')
+      expect(all).toContain('Reference-scaled Intermediate Results')
+      expect(all).toContain('HetaR = -0.006113 <= 0 (PASS)')
+      expect(all).toContain('PBE Raw Measurement Data (180 rows)')
+      expect(all).toContain('Step 3: 计算σR和σT')
+      expect(all).toContain('σR = 0.107020 > 0.1')
+      expect(pages.at(-1)).toContain(`Page ${pages.length} / ${pages.length}`)
+      const size = execFileSync('/usr/bin/pdfinfo', [join(dir, 'r.pdf')], { encoding: 'utf8' })
+      expect(size).toMatch(/Page size:\s+841\.\d+ x 595\.\d+/)
+    },
+    SLOW,
+  )
+
+  it(
+    'writes the Word document in Chinese and numbers the process chapter by the raw-data choice',
+    async () => {
+      const plain = async (options: { includeRawData?: boolean; includeCalculationProcess?: boolean }) => {
+        const zip = await JSZip.loadAsync(await buildPbeReportBytes(item(), { format: 'word', ...options }))
+        const xml = await zip.file('word/document.xml')!.async('string')
+        return xml.replace(/<\/w:p>/g, '\n').replace(/<[^>]+>/g, '').replace(/&amp;/g, '&')
+      }
+      const without = await plain({ includeCalculationProcess: true })
+      expect(without).toContain('PBE 群体生物等效性 - 统计分析报告')
+      expect(without).toContain('✓ 受试制剂与参比制剂满足群体生物等效 (Reference-scaled)')
+      expect(without).toContain('三、Reference-scaled 计算结果 (当前使用)')
+      expect(without).toContain('四、Constant-scaled 计算结果')
+      expect(without).toContain('HηR = Eq + √Uq = -0.020000 + √0.000193 = -0.006113  ≤ 0 ✓')
+      expect(without).toContain('五、详细计算过程')
+      expect(without).not.toContain('原始测量数据')
+      const both = await plain({ includeRawData: true, includeCalculationProcess: true })
+      expect(both).toContain('五、原始测量数据 (180 行)')
+      expect(both).toContain('六、详细计算过程')
+    },
+    SLOW,
+  )
+})
+
+describe('file names and the export road', () => {
+  it('names reports after the source file without its last extension', () => {
+    const at = new Date(2026, 0, 2, 14, 3, 7, 45)
+    expect(pbeExportFileName({ fileName: 'study1.xlsx' }, 'csv', at)).toBe('study1_140307045.csv')
+    expect(pbeExportFileName({ fileName: 'study1.v2.xls' }, 'word', at)).toBe('study1.v2_140307045.docx')
+    expect(pbeExportFileName({ fileName: 'plain' }, 'pdf', at)).toBe('plain_140307045.pdf')
+    expect(pbeExportFileName({ fileName: 'a:b.xlsx' }, 'excel', at)).toBe('a_b_140307045.xlsx')
+  })
+
+  function fakeNative(folder: string | null, failOn?: (path: string) => boolean) {
+    const writes: string[] = []
+    const native: NativeAccess = {
+      invoke: (async (command: string, args?: Record<string, unknown>) => {
+        if (command === 'write_file') {
+          const path = String(args?.path)
+          if (failOn?.(path)) throw '写入文件失败: 磁盘已满'
+          writes.push(path)
+        }
+        return null
+      }) as NativeAccess['invoke'],
+      save: async (o) => `/out/${o.defaultPath}`,
+      open: async () => folder,
+    }
+    return { native, writes }
+  }
+
+  it(
+    'writes every result into the folder and names the failures in the summary',
+    async () => {
+      const { native, writes } = fakeNative('/home/u/out/', (p) => p.includes('/b_'))
+      const messages: string[] = []
+      const dialog: DialogService = {
+        confirm: async (m) => (messages.push(m), false),
+        error: async (m) => (messages.push(m), true),
+      }
+      const items = [item({}, { fileName: 'a.xlsx' }), item({}, { fileName: 'b.xlsx' }), item({}, { fileName: 'a.xlsx' })]
+      const outcome = await exportPbeBatch(items, { format: 'csv' }, native, dialog)
+      expect(writes).toHaveLength(2)
+      expect(writes[0]).toMatch(/^\/home\/u\/out\/a_\d{9}\.csv$/)
+      expect(writes[1]).toMatch(/^\/home\/u\/out\/a_\d{9}(_2)?\.csv$/)
+      expect(new Set(writes).size).toBe(2)
+      expect(outcome?.failures).toEqual([{ label: 'b', reason: '写入文件失败: 磁盘已满' }])
+      expect(messages).toEqual(['已导出 2 / 3 个文件，以下 1 个导出失败：\nb: 写入文件失败: 磁盘已满\n\n是否打开导出文件夹？'])
+    },
+    SLOW,
+  )
+
+  it('saves one report through the save dialog with the kind’s texts', async () => {
+    const { native, writes } = fakeNative(null)
+    const seen: Array<[string, string | undefined]> = []
+    const dialog = {
+      confirm: async (m: string, t?: string) => (seen.push([m, t]), false),
+      error: async (m: string, t?: string) => (seen.push([m, t]), true),
+      warning: async (m: string, t?: string) => (seen.push([m, t]), true),
+    }
+    const path = await exportPbeResult(item({}, { fileName: 'study1.xlsx' }), { format: 'csv' }, native, dialog)
+    expect(path).toMatch(/^\/out\/study1_\d{9}\.csv$/)
+    expect(writes).toEqual([path])
+    expect(seen).toEqual([['CSV 文件已成功保存!\n\n是否在文件管理器中显示文件?', '导出成功']])
+    seen.length = 0
+    expect(await exportPbeResult(item(), { format: 'html' as never }, native, dialog)).toBeNull()
+    expect(seen).toEqual([['不支持的导出格式: html', '格式错误']])
+  })
+
+  it('builds the file name and bytes together', async () => {
+    const built = await buildPbeReport(item(), { format: 'csv' }, new Date(2026, 0, 2, 9, 8, 7, 6))
+    expect(built.fileName).toBe('稳定性研究_090807006.csv')
+    expect([...built.bytes.slice(0, 3)]).toEqual([0xef, 0xbb, 0xbf])
+  })
+})

@@ -1,0 +1,111 @@
+// The PBE result views: number texts, the deciding scale, the explained steps.
+import { describe, expect, it } from 'vitest'
+import { mount } from '@vue/test-utils'
+import type { PbeResult } from '../../../src/api/command-bridge'
+import ResultDetail from '../../../src/pages/PBE/ResultDetail.vue'
+import ResultList from '../../../src/pages/PBE/ResultList.vue'
+import { formatAdaptive, formatFixed, formatListValue, stepValueText } from '../../../src/pages/PBE/format'
+import type { PbeResultItem } from '../../../src/pages/PBE/resultItem'
+import templateResult from './template-result.json'
+
+const RESULT = templateResult as unknown as PbeResult
+const item = (details: Partial<PbeResult> = {}, extra: Partial<PbeResultItem> = {}): PbeResultItem => ({
+  fileName: 'study1.xlsx',
+  sigmaR: '0.107020',
+  sigmaT: '0.124013',
+  scaleType: 'Reference',
+  heta: '-0.006113',
+  pass: true,
+  timestamp: '2024-05-06 07:08:09',
+  details: { ...structuredClone(RESULT), ...details },
+  ...extra,
+})
+
+describe('number texts', () => {
+  it.each([
+    [formatAdaptive(0.00001234), '1.234000e-5'],
+    [formatAdaptive(-0.00001234), '-1.234000e-5'],
+    [formatAdaptive(0), '0.000000'],
+    [formatAdaptive(0.0001), '0.000100'],
+    [formatAdaptive(null), '-'],
+    [formatAdaptive(Number.NaN), '-'],
+    [formatFixed(0.107020247, 4), '0.1070'],
+    [formatFixed(null), '-'],
+    [formatListValue('0.1234567'), '0.123457'],
+    [formatListValue(undefined), '-'],
+    [formatListValue(''), '-'],
+    [formatListValue('abc'), '-'],
+    [stepValueText(0.0123), '0.0123'],
+    [stepValueText(1.5e-7), '1.5e-7'],
+    [stepValueText(null), 'null'],
+    [stepValueText('生物等效'), '生物等效'],
+  ])('%j is %j', (actual, expected) => expect(actual).toBe(expected))
+})
+
+describe('ResultList', () => {
+  it('lists each file with its scale, texts and verdict, and asks for the detail', async () => {
+    const items = [item(), item({}, { fileName: 'b.xlsx', scaleType: 'Constant', sigmaR: '0.1234567', heta: undefined as unknown as string, pass: false })]
+    const w = mount(ResultList, { props: { results: items } })
+    expect(w.text()).toContain('PBE 统计分析报告 (2 个文件)')
+    const rows = w.findAll('[data-testid="pbe-result-row"]')
+    const cells = (i: number) => rows[i].findAll('td').map((td) => td.text())
+    expect(cells(0).slice(0, 6)).toEqual(['study1.xlsx', 'Reference标度', '0.107020', '0.124013', '-0.006113', '等效'])
+    expect(cells(1).slice(0, 6)).toEqual(['b.xlsx', 'Constant标度', '0.123457', '0.124013', '-', '不等效'])
+    await rows[1].trigger('click')
+    await w.find('[data-testid="pbe-show-detail"]').trigger('click')
+    expect(w.emitted('showDetail')).toEqual([[items[1]], [items[0]]])
+    await w.find('[data-testid="pbe-export-all"]').trigger('click')
+    expect(w.emitted('exportAll')).toHaveLength(1)
+  })
+})
+
+describe('ResultDetail', () => {
+  it('shows the template result: reference scale, both criteria, the steps with formulas, the verdict', () => {
+    const w = mount(ResultDetail, { props: { result: item() } })
+    const text = w.text()
+    expect(w.find('[data-testid="pbe-detail-verdict"]').text()).toBe('PASS')
+    expect(text).toContain('计算时间: 2024-05-06 07:08:09')
+    expect(w.find('[data-testid="pbe-card-sigmaR"]').text()).toContain('0.1070')
+    expect(text).toContain('> 0.1 → Reference标度')
+    expect(text).toContain('σT/σR = 1.1588')
+    expect(w.find('[data-testid="pbe-heta-tip"]').attributes('title')).toBe('Hη = Eq + √Uq = -0.020000 + √0.000193')
+    expect(w.find('[data-testid="pbe-criterion-ref"]').attributes('data-active')).toBe('true')
+    expect(w.find('[data-testid="pbe-criterion-con"]').attributes('data-active')).toBe('false')
+    expect(w.find('[data-testid="pbe-criterion-ref"]').text()).toContain('当前使用')
+    expect(w.findAll('[data-testid="pbe-criterion-bound"]').map((b) => b.text())).toEqual([
+      'HηR = Eq + √Uq = -0.020000 + √0.000193 = -0.006113 ≤ 0 ✓',
+      'HηT = Eq + √Uq = -0.016964 + √9.637575e-5 = -0.007147 ≤ 0 ✓',
+    ])
+    const steps = w.findAll('[data-testid="pbe-step"]')
+    expect(steps).toHaveLength(5)
+    expect(steps[2].text()).toContain('计算σR和σT')
+    expect(steps[2].text()).toContain('σR = 0.107020 > 0.1')
+    // Results listed in the fixed order, values as the command sent them.
+    expect(steps[1].findAll('td').map((td) => td.text())).toEqual([
+      'MSBR', String(RESULT.MSBR), 'MSWR', String(RESULT.MSWR), 'MSBT', String(RESULT.MSBT), 'MSWT', String(RESULT.MSWT),
+    ])
+    expect(steps[1].findAll('.katex').length).toBe(2)
+    const conclusion = w.find('[data-testid="pbe-conclusion"]').text()
+    expect(conclusion).toContain('Reference-scaled (参比制剂标度)')
+    expect(conclusion).toContain('受试制剂与参比制剂满足群体生物等效')
+    expect(conclusion).toContain('Hη = -0.006113 ≤ 0，满足FDA指导原则中群体生物等效性判定标准')
+  })
+
+  it('shows σR of exactly 0.1 on the constant scale, small bounds in exponent form, and a failed verdict', () => {
+    const w = mount(ResultDetail, {
+      props: { result: item({ sigmaR: 0.1, scaleType: 'Constant', HetaT: 0.00001234, isEquivalent: false }, { pass: false }) },
+    })
+    expect(w.find('[data-testid="pbe-card-sigmaR"]').text()).toContain('≤ 0.1 → Constant标度')
+    expect(w.find('[data-testid="pbe-criterion-ref"]').attributes('data-active')).toBe('false')
+    expect(w.find('[data-testid="pbe-card-heta"]').text()).toContain('1.234000e-5')
+    expect(w.find('[data-testid="pbe-card-heta"]').text()).toContain('> 0 → 不满足生物等效')
+    expect(w.find('[data-testid="pbe-detail-verdict"]').text()).toBe('FAIL')
+    expect(w.find('[data-testid="pbe-conclusion"]').text()).toContain('0.100000 (≤ 0.1)')
+  })
+
+  it('shows a text from the data as text, never as markup', () => {
+    const w = mount(ResultDetail, { props: { result: item({}, { fileName: '<img src=x onerror=alert(1)>.xlsx' }) } })
+    expect(w.find('img').exists()).toBe(false)
+    expect(w.find('[data-testid="pbe-detail-name"]').text()).toBe('<img src=x onerror=alert(1)>.xlsx')
+  })
+})

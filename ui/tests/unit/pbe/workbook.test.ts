@@ -1,0 +1,207 @@
+import { describe, expect, it, vi } from 'vitest'
+import { normalizeProduct, normalizeStage } from '../../../src/pages/PBE/codes'
+import {
+  isInstructionSheet,
+  parsePbeWorkbook,
+  parsePbeWorkbookInSlices,
+  validatePbeHeaders,
+  validatePbeRows,
+  type PbeSheet,
+} from '../../../src/pages/PBE/workbook'
+import { TEMPLATE_HEADER, smallSheet, templateWorkbook } from './fixtures'
+
+describe('parsePbeWorkbook', () => {
+  it('merges the two data sheets of the template and leaves the instructions out', () => {
+    const file = parsePbeWorkbook(templateWorkbook(), 'PBE-template.xlsx')
+    expect(file.name).toBe('PBE-template.xlsx')
+    expect(file.path).toBeUndefined()
+    expect(file.data).toHaveLength(180)
+    expect(file.headers).toEqual(TEMPLATE_HEADER)
+    const v = file.validation
+    expect(v.headerValid).toBe(true)
+    expect(v.headerErrors).toEqual([
+      '已合并 2 个工作表: 参比制剂, 受试制剂 (共 180 行)',
+      '提示: 已跳过 1 个说明工作表: 使用说明',
+    ])
+    expect(v.actualHeaders).toEqual(TEMPLATE_HEADER)
+    expect(v.expectedHeaders).toEqual(['Batches', 'Container', 'Stage', 'Product', 'Measurement'])
+    expect(v.totalRows).toBe(186)
+    expect([v.validRows, v.invalidRows]).toEqual([180, 0])
+    expect(file.data[0]).toEqual({ Batches: 1, Container: 1, Stage: 'B', Product: 'REF', 'In vitro measurement': 4.47 })
+    expect(file.data[179]).toEqual({ Batches: 3, Container: 30, Stage: 'E', Product: 'TEST', 'In vitro measurement': 3.8 })
+  })
+
+  it('numbers rows through the merged sheets (2–91, then 95–184)', () => {
+    const book = templateWorkbook()
+    // One bad measurement at the first and last data row of each sheet.
+    for (const sheet of book.slice(0, 2)) {
+      ;(sheet.rows[1] as unknown[])[4] = 'x'
+      ;(sheet.rows[90] as unknown[])[4] = 0
+    }
+    const v = parsePbeWorkbook(book, 't.xlsx').validation
+    expect(v.rowErrors.map((e) => e.row)).toEqual([2, 91, 95, 184])
+    expect(v.rowErrors.map((e) => e.message)).toEqual([
+      '[参比制剂] 测量值必须为正数',
+      '[参比制剂] 测量值必须为正数',
+      '[受试制剂] 测量值必须为正数',
+      '[受试制剂] 测量值必须为正数',
+    ])
+    expect(v.rowErrors.map((e) => e.value)).toEqual(['x', '0', 'x', '0'])
+    expect([v.validRows, v.invalidRows]).toEqual([176, 4])
+  })
+
+  it('recognises an instruction sheet by its whole name only', () => {
+    const cases: Array<[string, boolean]> = [
+      ['使用说明', true],
+      ['  ReadMe ', true],
+      ['INFO', true],
+      ['Help', true],
+      ['说明', true],
+      ['Information2023', false],
+      ['info sheet', false],
+      ['数据说明', false],
+    ]
+    for (const [name, expected] of cases) expect(isInstructionSheet(name), name).toBe(expected)
+
+    const file = parsePbeWorkbook([{ ...smallSheet('Info'), name: 'Info' }, smallSheet('Information2023')], 'a.xlsx')
+    expect(file.data).toHaveLength(24)
+    expect(file.validation.headerErrors).toEqual(['提示: 已跳过 1 个说明工作表: Info'])
+  })
+
+  it('keeps the row numbers of a sheet with empty rows between its data rows', () => {
+    const sheet = smallSheet()
+    const rows = [...sheet.rows]
+    rows.splice(3, 0, [], [null, null])
+    ;(rows[5] as unknown[])[0] = ''
+    const v = parsePbeWorkbook([{ name: 'S', rows }], 'a.csv').validation
+    expect(v.rowErrors).toEqual([{ row: 6, column: 'Batches', message: '[S] 批次不能为空', value: '' }])
+    expect(v.totalRows).toBe(rows.length)
+  })
+
+  it('refuses workbooks with nothing to calculate', () => {
+    const cases: Array<[PbeSheet[], string]> = [
+      [[{ name: 'readme', rows: [['x']] }], '文件 f.xlsx 中没有数据工作表'],
+      [[{ name: 'Sheet1', rows: [] }], '文件 f.xlsx 没有数据'],
+      [[{ name: 'Sheet1', rows: [[null, '', null], [1, 2]] }], '文件 f.xlsx 没有列标题'],
+      [[{ name: 'Sheet1', rows: [TEMPLATE_HEADER, [], [null, null, null, null, null, 'note']] }], '文件 f.xlsx 没有有效数据行'],
+    ]
+    for (const [book, message] of cases) expect(() => parsePbeWorkbook(book, 'f.xlsx')).toThrow(message)
+  })
+
+  it('takes the headers of the first sheet, skipping empty header cells', () => {
+    const rows = [['批号', null, '瓶号', '阶段', ' 制剂类型 ', '检测值'], ['B1', null, 1, '初期', '参比', 2.5]]
+    const file = parsePbeWorkbook([{ name: 'S', rows }], 'f.csv')
+    expect(file.headers).toEqual(['批号', '瓶号', '阶段', '制剂类型', '检测值'])
+    expect(file.validation.headerErrors).toEqual([])
+    expect(file.data).toEqual([{ 批号: 'B1', 瓶号: 1, 阶段: '初期', 制剂类型: '参比', 检测值: 2.5 }])
+    expect(file.validation.invalidRows).toBe(0)
+  })
+})
+
+describe('reading a large file in slices', () => {
+  it('gives the same record as the one-pass read and frees the page between slices', async () => {
+    const rows: unknown[][] = [TEMPLATE_HEADER]
+    for (let i = 0; i < 12_000; i++) rows.push([1 + (i % 3), 1 + (i % 10), 'B', i % 2 ? 'REF' : 'TEST', i % 500 === 0 ? 0 : 2.5])
+    const book = [{ name: 'S', rows: rows as PbeSheet['rows'] }]
+    const pauses = vi.spyOn(globalThis, 'setTimeout')
+    const sliced = await parsePbeWorkbookInSlices(book, 'big.csv')
+    expect(pauses).toHaveBeenCalledTimes(2)
+    pauses.mockRestore()
+    expect(sliced).toEqual(parsePbeWorkbook(book, 'big.csv'))
+    expect(sliced.validation.invalidRows).toBe(24)
+  })
+})
+
+describe('validatePbeHeaders', () => {
+  it.each([
+    [['批号', '瓶号', '阶段', '制剂类型', '检测值'], true, []],
+    [
+      ['Charge', 'Bottle No', 'Time', 'Type', 'Result'],
+      true,
+      [
+        "第 1 列 'Charge' 将作为 Batches 处理",
+        "第 3 列 'Time' 将作为 Stage 处理",
+        "第 4 列 'Type' 将作为 Product 处理",
+        "第 5 列 'Result' 将作为 Measurement 处理",
+      ],
+    ],
+    [['Batch', 'Container', 'Stage', 'Product', 'Value', 'Note', '备注'], true, ["提示: 检测到 2 个额外列将被忽略: 'Note', '备注'"]],
+    [['Batch', 'Container', 'Stage', 'Product'], false, ['表头数量不足: 期望至少 5 列,实际 4 列']],
+  ])('%j', (headers, valid, messages) => {
+    expect(validatePbeHeaders(headers)).toEqual({ valid, messages })
+  })
+})
+
+describe('validatePbeRows', () => {
+  const row = (cells: unknown[]) => cells as PbeSheet['rows'][number]
+  const check = (cells: unknown[]) =>
+    validatePbeRows({ name: 'S', rows: [TEMPLATE_HEADER, row(cells)] }, TEMPLATE_HEADER, 'S', 2)
+
+  it.each([
+    [[1, 1, 'B', 'REF', 2.5], []],
+    [[1, '3', 'M', ' test ', ' 2.5 '], []],
+    [[' ', 1, 'B', 'REF', 1], ['[S] 批次不能为空']],
+    [[1, 0, 'B', 'REF', 1], ['[S] 容器编号必须是正整数']],
+    [[1, 1.5, 'B', 'REF', 1], ['[S] 容器编号必须是正整数']],
+    [[1, 'abc', 'B', 'REF', 1], ['[S] 容器编号必须是正整数']],
+    [[1, 1, null, 'REF', 1], ['[S] 阶段不能为空']],
+    [[1, 1, 'B', null, 1], ['[S] 产品类型不能为空']],
+    [[1, 1, 'B', 'Placebo', 1], ['[S] 产品类型必须是 REF 或 TEST']],
+    [[1, 1, 'B', 'REF', 'abc'], ['[S] 测量值必须为正数']],
+    [[1, 1, 'B', 'REF', -2], ['[S] 测量值必须为正数']],
+    [[1, 1, 'B', 'REF'], ['[S] 测量值必须为正数']],
+  ])('%j', (cells, messages) => {
+    const out = check(cells)
+    expect(out.rowErrors.map((e) => e.message)).toEqual(messages)
+    expect(out.rows).toHaveLength(1)
+    expect([out.validRows, out.invalidRows]).toEqual(messages.length ? [0, 1] : [1, 0])
+  })
+
+  it('gives the cell text of a bad container and the column used', () => {
+    const out = check([1, 'abc', 'B', 'REF', 1])
+    expect(out.rowErrors).toEqual([{ row: 2, column: 'Container', message: '[S] 容器编号必须是正整数', value: 'abc' }])
+  })
+
+  it('keeps a row with values only in an extra headed column, with five errors', () => {
+    const headers = [...TEMPLATE_HEADER, 'Note']
+    const out = validatePbeRows({ name: 'S', rows: [headers, [null, null, null, null, null, 'x']] }, headers, 'S', 2)
+    expect(out.rows).toEqual([{ Note: 'x' }])
+    expect(out.rowErrors).toHaveLength(5)
+    expect(out.invalidRows).toBe(1)
+  })
+
+  it('leaves out rows without a value in any header column', () => {
+    const out = validatePbeRows({ name: 'S', rows: [TEMPLATE_HEADER, [], [null, null, null, null, null, 'x']] }, TEMPLATE_HEADER, 'S', 2)
+    expect(out.rows).toEqual([])
+    expect(out.validRows + out.invalidRows).toBe(0)
+  })
+})
+
+describe('normalizeStage and normalizeProduct', () => {
+  it.each([
+    ['Beginning', 'B'],
+    ['初期', 'B'],
+    [' b ', 'B'],
+    ['MID', 'M'],
+    ['中期', 'M'],
+    ['End', 'E'],
+    ['末期', 'E'],
+    ['Start', 'S'],
+    ['stop', 'S'],
+    ['', ''],
+    ['  ', ''],
+    ['𝒳x', '𝒳'],
+  ])('stage %j → %j', (text, code) => expect(normalizeStage(text)).toBe(code))
+
+  it.each([
+    [' R ', 'REF'],
+    ['Reference', 'REF'],
+    ['参比制剂', 'REF'],
+    ['ref', 'REF'],
+    ['T', 'TEST'],
+    ['受试', 'TEST'],
+    ['Placebo', 'PLACEBO'],
+    [' x ', 'X'],
+    ['constructor', 'CONSTRUCTOR'],
+  ])('product %j → %j', (text, code) => expect(normalizeProduct(text)).toBe(code))
+})
