@@ -95,7 +95,8 @@ export function useTTestPage(options: TTestPageOptions = {}) {
   const compute = options.compute ?? computeOffThread
   const intake = useFileIntake<ImportedFile>('TTest', {
     read: async (paths) => {
-      const imported = (await read(paths)).map((file) => markRaw(file))
+      const outcome = await read(paths)
+      const imported = (Array.isArray(outcome) ? outcome : outcome.files).map((file) => markRaw(file))
       // The reply was taken in the task that received it; each file's grid and table are built in
       // pieces of their own, with the page drawing in between, before the list shows the file.
       for (const file of imported) {
@@ -104,7 +105,7 @@ export function useTTestPage(options: TTestPageOptions = {}) {
         await nextPaint()
         tableFor(file, detectedConfiguration(file))
       }
-      return imported
+      return Array.isArray(outcome) ? imported : { ...outcome, files: imported }
     },
     onCleared: () => {
       configurations.value = new Map()
