@@ -28,7 +28,8 @@ Answer call(const std::string& args) {
 const std::string kRef =
     R"([{"batch":"R1","container":1,"stage":"B","product":"REF","measurement":10.0},)"
     R"({"batch":"R1","container":2,"stage":"B","product":"REF","measurement":11.0},)"
-    R"({"batch":"R2","container":1,"stage":"B","product":"REF","measurement":9.5}])";
+    R"({"batch":"R2","container":1,"stage":"B","product":"REF","measurement":9.5},)"
+    R"({"batch":"R2","container":2,"stage":"B","product":"REF","measurement":10.4}])";
 const std::string kTest =
     R"([{"batch":"T1","container":1,"stage":"B","product":"TEST","measurement":10.2},)"
     R"({"batch":"T1","container":2,"stage":"B","product":"TEST","measurement":10.8}])";
@@ -121,7 +122,7 @@ TEST(PbeCommand, BothFormsAndTolerantFieldsDecodeAlike) {
             R"(,"comment":[1,2]},"extra":true})",
         // Stage and product are carried, not read.
         input(kRef, R"([{"batch":"T1","container":1,"stage":"E","product":"x","measurement":10.2,"c":1},)"
-                    R"({"batch":"T1","container":2,"stage":"M","product":"y","measurement":10.8}])"),
+                    R"({"batch":"T1","container":2,"stage":"E","product":"y","measurement":10.8}])"),
     };
     for (const auto& v : variants) {
         const Answer a = call(v);
@@ -130,7 +131,9 @@ TEST(PbeCommand, BothFormsAndTolerantFieldsDecodeAlike) {
     }
     // An integer measurement is the same double; container -1 is accepted.
     const Answer a = call(input(R"([{"batch":"R1","container":-1,"stage":"B","product":"REF","measurement":3}])",
-                                R"([{"batch":"T1","container":1,"stage":"B","product":"TEST","measurement":3.0}])"));
+                                R"([{"batch":"T1","container":1,"stage":"B","product":"TEST","measurement":3.0}])",
+                                R"("stage_count":1,"reference_batch_count":1,"test_batch_count":1,)"
+                                R"("reference_samples_per_batch":1,"test_samples_per_batch":1)"));
     ASSERT_TRUE(a.ok) << a.body;
     EXPECT_EQ(json::parse(a.body).at("refOrigMean"), 3.0);
 }
