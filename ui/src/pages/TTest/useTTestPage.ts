@@ -318,9 +318,20 @@ export function useTTestPage(options: TTestPageOptions = {}) {
     }
   }
 
-  /** A stored history entry: its results are shown as after a run, nothing is recalculated. */
-  function showStoredEntry(record: HistoryRecord) {
-    showResults(record.resultData.map(restoredResult))
+  /**
+   * A stored history entry: its results are shown as after a run, nothing is recalculated. Each
+   * result is made whole in a piece of its own; a later request wins over one still under way.
+   */
+  let shownEntry = 0
+  async function showStoredEntry(record: HistoryRecord) {
+    const ticket = ++shownEntry
+    const restored: TTestResultRecord[] = []
+    for (const stored of record.resultData) {
+      if (restored.length > 0) await nextPaint()
+      if (ticket !== shownEntry) return
+      restored.push(restoredResult(stored))
+    }
+    showResults(restored)
   }
 
   return {

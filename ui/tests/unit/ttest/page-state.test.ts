@@ -26,6 +26,7 @@ const FILES: Record<string, ImportedFile> = {
   'a.csv': csv('a.csv', ['x', 'y', 'g'], [[1, 2, 'A'], [2, 4, 'B'], [3, 5, 'A'], [4, 9, 'B']]),
   'b.csv': csv('b.csv', ['y', 'z'], [[1, 7], [3, 8], [5, 8.5]]),
   'c.csv': csv('c.csv', ['1', '2'], [[3, 4], [5, 6]]),
+  'd.csv': csv('d.csv', ['before', 'after'], [[5.1, 5.6], ['<LOQ', 5.2], [5.3, null], [5.0, 5.4], [4.8, 5.1]]),
 }
 
 async function mountPage(): Promise<TTestPageState> {
@@ -162,9 +163,42 @@ describe('t-test page state', () => {
     expect(useHistoryStore().records).toHaveLength(0)
 
     const stored = JSON.parse(JSON.stringify([{ variableName: 'v', tStatistic: 1 }, { variableName: 'w', tStatistic: 2 }]))
-    s.showStoredEntry({ id: 'x', type: 'TTest', name: 'n', status: '已完成', fileNames: [], resultData: stored, resultCount: 2, createdAt: '' })
+    await s.showStoredEntry({ id: 'x', type: 'TTest', name: 'n', status: '已完成', fileNames: [], resultData: stored, resultCount: 2, createdAt: '' })
     expect(s.results.value).toEqual(stored)
     expect(s.shownResult.value).toBeNull()
     expect(s.view.value).toBe('result')
+  })
+
+  it('tells once which cells it left out, stores the run lean and reopens it to the same results', async () => {
+    const s = await mountPage()
+    await add(s, 'd.csv')
+    s.testType.value = 'paired'
+    await settle()
+    expect([s.params.pairedColumn1, s.params.pairedColumn2]).toEqual(['before', 'after'])
+    await s.runCalculation()
+    expect(dialog.dialogState).toMatchObject({
+      visible: true,
+      title: '部分数据未参与计算',
+      message: [
+        '以下单元格为空或不是数值，未参与计算：',
+        '[d.csv] 列 "before" 第 3 行: "<LOQ"',
+        '[d.csv] 列 "after" 第 4 行: 空白',
+        '配对检验中，任一变量缺值的行整对不参与计算。',
+        '如需纳入这些数据，请在原始文件中修正后重新导入。',
+      ].join('\n'),
+    })
+    const shown = s.results.value
+    expect(shown).toHaveLength(1)
+    expect(shown[0]).toMatchObject({ testType: 'paired', n: 3, data1: [5.1, 5.0, 4.8], data2: [5.6, 5.4, 5.1] })
+
+    const history = useHistoryStore()
+    const kept = JSON.parse(localStorage.getItem(HISTORY_STORAGE_KEY)!)[0]
+    expect(kept.resultData[0]).not.toHaveProperty('diffQQPlot')
+    expect(kept.resultData[0]).not.toHaveProperty('diffData')
+
+    const other = await mountPage()
+    await other.showStoredEntry(history.getRecord(history.records[0].id)!)
+    expect(JSON.stringify(other.results.value)).toBe(JSON.stringify(shown))
+    expect(other.shownResult.value).toEqual(shown[0])
   })
 })
