@@ -83,6 +83,16 @@ export function saveRefusedNotice(reason: SaveRefusal): { title: string; message
   }
 }
 
+/** JSON.stringify(record), with the text of its results given. */
+export function recordJson(record: HistoryRecord, resultsText: string): string {
+  const parts: string[] = []
+  for (const [key, value] of Object.entries(record)) {
+    if (value === undefined || typeof value === 'function' || typeof value === 'symbol') continue
+    parts.push(`${JSON.stringify(key)}:${key === 'resultData' ? resultsText : JSON.stringify(value)}`)
+  }
+  return `{${parts.join(',')}}`
+}
+
 export const useHistoryStore = defineStore('history', () => {
   const dialog = useDialog()
   // Set when the stored text could not be read and could not be kept aside either: saving would
@@ -132,12 +142,26 @@ export const useHistoryStore = defineStore('history', () => {
   const saveRefused = computed(() => saveRefusal.value !== null)
 
   // Every save writes the whole list; each record's JSON text is made once and kept with it
-  // (records are replaced, never changed), so a save costs only the text of the new record.
+  // (records are replaced, never changed), so a save costs only the text of the new record. The
+  // text of a large result list can be made ahead, in a task of its own (prepareSave).
   const jsonTexts = new WeakMap<HistoryRecord, string>()
+  const resultTexts = new WeakMap<object, string>()
   function jsonOf(record: HistoryRecord): string {
     let text = jsonTexts.get(record)
-    if (text === undefined) jsonTexts.set(record, (text = JSON.stringify(record)))
+    if (text === undefined) {
+      const results = resultTexts.get(record.resultData)
+      jsonTexts.set(record, (text = results === undefined ? JSON.stringify(record) : recordJson(record, results)))
+    }
     return text
+  }
+
+  /**
+   * Makes the JSON text of a record's results now, so that adding the record (with the same
+   * result list) later does not have to: a page with large results calls it a task before
+   * addRecord, and the page draws in between.
+   */
+  function prepareSave(record: Pick<HistoryRecord, 'resultData'>) {
+    if (Array.isArray(record.resultData) && !resultTexts.has(record.resultData)) resultTexts.set(record.resultData, JSON.stringify(record.resultData))
   }
 
   function save() {
@@ -208,6 +232,7 @@ export const useHistoryStore = defineStore('history', () => {
     totalCount,
     countByType,
     addRecord,
+    prepareSave,
     updateStatus,
     removeRecord,
     removeRecords,

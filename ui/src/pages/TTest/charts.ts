@@ -98,6 +98,21 @@ export function qqReferenceLine(points: readonly QQPoint[]): [number, number][] 
   ]
 }
 
+// Above this many points a scatter series hands its points to ECharts as one flat typed array
+// (x0, y0, x1, y1, …), which ECharts takes in about a tenth of the time of a list of pairs, and
+// draws them as one shape (its large mode). Smaller series stay lists of pairs.
+const FLAT_FROM = 2000
+
+function scatterPoints(n: number, x: (i: number) => number, y: (i: number) => number) {
+  if (n <= FLAT_FROM) return { data: Array.from({ length: n }, (_, i) => [x(i), y(i)]) }
+  const flat = new Float64Array(2 * n)
+  for (let i = 0; i < n; i++) {
+    flat[2 * i] = x(i)
+    flat[2 * i + 1] = y(i)
+  }
+  return { data: flat, dimensions: ['x', 'y'], large: true }
+}
+
 export function qqOption(
   points: readonly QQPoint[],
   opts: { title: string; color: string; xLabel?: string; yLabel?: string },
@@ -119,11 +134,9 @@ export function qqOption(
     series: [
       {
         type: 'scatter',
-        data: points.map((p) => [p.theoretical, p.sample]),
+        ...scatterPoints(points.length, (i) => points[i].theoretical, (i) => points[i].sample),
         itemStyle: { color: opts.color },
         symbolSize: 8,
-        // Thousands of points are drawn as one shape (ECharts' large mode, above 2,000 points).
-        large: true,
       },
       {
         type: 'line',
@@ -300,9 +313,11 @@ export function pairedScatterOption(
 ): ChartOption {
   let lo = Infinity
   let hi = -Infinity
-  for (const v of [...data1, ...data2]) {
-    lo = Math.min(lo, v)
-    hi = Math.max(hi, v)
+  for (const list of [data1, data2]) {
+    for (const v of list) {
+      lo = Math.min(lo, v)
+      hi = Math.max(hi, v)
+    }
   }
   const [a, b] = names
   return {
@@ -320,10 +335,9 @@ export function pairedScatterOption(
     series: [
       {
         type: 'scatter',
-        data: data1.map((x, i) => [x, data2[i]]),
+        ...scatterPoints(data1.length, (i) => data1[i], (i) => data2[i]),
         itemStyle: { color: COLORS.purple },
         symbolSize: 8,
-        large: true,
       },
       {
         type: 'line',

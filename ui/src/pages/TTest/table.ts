@@ -59,11 +59,24 @@ export function cellText(cell: Cell): string {
   return String(cell)
 }
 
+const own = (row: Record<string, unknown>, key: string): Cell =>
+  Object.prototype.hasOwnProperty.call(row, key) ? row[key] ?? null : null
+
 /** Row 0: the header texts; rows 1 … k: the data rows in header order, a missing cell as null. */
 export function rawGrid(file: TableFile): Cell[][] {
   const header: Cell[] = [...file.headers]
-  const rows = file.data.map((row) => file.headers.map((h) => (Object.prototype.hasOwnProperty.call(row, h) ? row[h] ?? null : null)))
+  const rows = file.data.map((row) => file.headers.map((h) => own(row, h)))
   return [header, ...rows]
+}
+
+/** Number of rows of a file's raw grid (the header texts and the data rows). */
+export const gridLength = (file: TableFile) => file.data.length + 1
+
+/** One row of a file's raw grid, made when asked for (the preview draws a few at a time). */
+export function gridRow(file: TableFile, position: number): Cell[] {
+  if (position === 0) return [...file.headers]
+  const row = file.data[position - 1]
+  return row ? file.headers.map((h) => own(row, h)) : []
 }
 
 // A cell of the first data row counts as a number only when its text does (so a boolean does not).
@@ -113,6 +126,36 @@ export function effectiveTable(grid: readonly Cell[][], config: RowConfiguration
     records.push(record)
   })
   return { columns, rowPositions, records }
+}
+
+// The header texts name the columns as they are: none blank, none twice, none a name that every
+// object answers to (so that a row's own cells are all a record needs).
+function headersAreNames(headers: readonly string[]): boolean {
+  const seen = new Set<string>()
+  for (const h of headers) {
+    if (isBlank(h) || seen.has(h) || h in Object.prototype) return false
+    seen.add(h)
+  }
+  return true
+}
+
+/**
+ * The effective table of a file. With the header texts as column names (the usual case) the
+ * imported rows serve as the records themselves, with nothing copied; a missing cell then reads as
+ * undefined, which every reader of the table takes as it takes null. Otherwise as effectiveTable
+ * of the raw grid.
+ */
+export function fileTable(file: TableFile, config: RowConfiguration): EffectiveTable {
+  if (config.headerRow !== 0 || !headersAreNames(file.headers)) return effectiveTable(rawGrid(file), config)
+  const ignored = new Set(config.ignoredRows)
+  const rowPositions: number[] = []
+  const records: Array<Record<string, Cell>> = []
+  file.data.forEach((row, k) => {
+    if (ignored.has(k + 1)) return
+    rowPositions.push(k + 1)
+    records.push(row)
+  })
+  return { columns: [...file.headers], rowPositions, records }
 }
 
 /** The column names (column order, duplicates kept) with at least one cell that holds a number. */

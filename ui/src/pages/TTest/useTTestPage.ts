@@ -25,9 +25,11 @@ import type { TestRequest } from './testRequest'
 import {
   detectRowConfiguration,
   effectiveTable,
+  fileTable,
+  gridLength,
+  gridRow,
   groupValues as groupValuesOf,
   numericColumns as numericColumnsOf,
-  rawGrid,
   shiftConfigurations,
   withHeaderRow,
   withIgnoreToggled,
@@ -97,11 +99,9 @@ export function useTTestPage(options: TTestPageOptions = {}) {
     read: async (paths) => {
       const outcome = await read(paths)
       const imported = (Array.isArray(outcome) ? outcome : outcome.files).map((file) => markRaw(file))
-      // The reply was taken in the task that received it; each file's grid and table are built in
-      // pieces of their own, with the page drawing in between, before the list shows the file.
+      // The reply was taken in the task that received it; each file's table is made in a piece of
+      // its own, with the page drawing in between, before the list shows the file.
       for (const file of imported) {
-        await nextPaint()
-        gridOf(file)
         await nextPaint()
         tableFor(file, detectedConfiguration(file))
       }
@@ -117,9 +117,9 @@ export function useTTestPage(options: TTestPageOptions = {}) {
 
   const activeFile = computed<ImportedFile | null>(() => files.value[activeIndex.value] ?? null)
 
-  // Each file's grid, detected configuration and effective table are built once and kept while
-  // the file and its configuration stay the same (configurations are replaced, never changed).
-  const grids = new WeakMap<object, Cell[][]>()
+  // Each file's detected configuration and effective table are made once and kept while the file
+  // and its configuration stay the same (configurations are replaced, never changed). The raw grid
+  // is never built whole: the preview asks for the rows it draws.
   const detected = new WeakMap<object, RowConfiguration>()
   const tables = new WeakMap<object, { config: RowConfiguration; table: EffectiveTable }>()
 
@@ -136,23 +136,17 @@ export function useTTestPage(options: TTestPageOptions = {}) {
     return file ? detectedConfiguration(file) : { headerRow: 0, ignoredRows: [] }
   }
 
-  function gridOf(file: ImportedFile): Cell[][] {
-    let grid = grids.get(file)
-    if (!grid) grids.set(file, (grid = rawGrid(file)))
-    return grid
-  }
-
   function tableFor(file: ImportedFile, config: RowConfiguration): EffectiveTable {
     let cached = tables.get(file)
-    if (!cached || cached.config !== config) tables.set(file, (cached = { config, table: effectiveTable(gridOf(file), config) }))
+    if (!cached || cached.config !== config) tables.set(file, (cached = { config, table: fileTable(file, config) }))
     return cached.table
   }
 
   function tableOf(position: number) {
     const file = files.value[position]
     const config = rowConfigurationFor(position)
-    if (!file) return { grid: [] as Cell[][], config, table: effectiveTable([], config) }
-    return { grid: gridOf(file), config, table: tableFor(file, config) }
+    if (!file) return { gridLength: 0, gridRow: (): Cell[] => [], config, table: effectiveTable([], config) }
+    return { gridLength: gridLength(file), gridRow: (position: number) => gridRow(file, position), config, table: tableFor(file, config) }
   }
 
   const active = computed(() => (activeFile.value ? tableOf(activeIndex.value) : null))
@@ -306,7 +300,11 @@ export function useTTestPage(options: TTestPageOptions = {}) {
       if (outcome.results.length > 0) {
         showResults(outcome.results)
         await nextPaint()
-        history.addRecord(historyEntryOfRun(listed.map((l) => l.file), outcome.results))
+        // The entry's text is made in a piece of its own, then the entry is added and written.
+        const entry = historyEntryOfRun(listed.map((l) => l.file), outcome.results)
+        history.prepareSave(entry)
+        await nextPaint()
+        history.addRecord(entry)
       }
       const message = runMessage(outcome, type)
       if (message) void dialog.warning(message.message, message.title)

@@ -125,4 +125,23 @@ describe('WindowedTable', () => {
     expect(widths()).toEqual(['60px', '150px', '120px'])
     w.unmount()
   })
+
+  it('draws rows made on demand from a count and a function, asking only for the rows in view', async () => {
+    const asked: number[] = []
+    const w = mount(WindowedTable<string[]>, {
+      props: {
+        rowCount: 1_000_000,
+        rowAt: (i: number) => {
+          asked.push(i)
+          return [`r${i}`]
+        },
+        columns: [{ key: 0, label: '值' }],
+      },
+    })
+    expect(w.findAll('[data-windowed-row]').length).toBeLessThan(60)
+    expect(Math.max(...asked)).toBeLessThan(60)
+    expect(w.find('[data-windowed-row] td').text()).toBe('r0')
+    expect(w.get('table').attributes('aria-rowcount')).toBe('1000001')
+    w.unmount()
+  })
 })

@@ -62,6 +62,21 @@ describe('useHistoryStore', () => {
     expect(store.records.map((r) => r.id)[2]).toBe(c)
   })
 
+  it('writes the same text when the results were made ready ahead of the save', () => {
+    vi.useFakeTimers({ now: new Date('2025-03-04T05:06:07.089Z') })
+    const store = useHistoryStore()
+    const plain = entry({ resultData: [{ a: [1.5, 0.1], b: null, c: '引号"' }], filePaths: undefined })
+    store.addRecord(plain)
+    const whole = localStorage.getItem(HISTORY_STORAGE_KEY)
+    store.clearAll()
+    const ahead = entry({ resultData: [{ a: [1.5, 0.1], b: null, c: '引号"' }], filePaths: undefined })
+    store.prepareSave(ahead)
+    const id = store.addRecord(ahead)
+    const text = localStorage.getItem(HISTORY_STORAGE_KEY)!
+    expect(text.replace(id, 'ID')).toBe(whole!.replace(JSON.parse(whole!)[0].id, 'ID'))
+    expect(JSON.parse(text)[0].resultData).toEqual(ahead.resultData)
+  })
+
   it('counts by type and removes records', () => {
     const store = useHistoryStore()
     const ids = ['IVPT', 'IVRT', 'IVRT', 'TTest'].map((type) => store.addRecord(entry({ type: type as 'IVPT' })))

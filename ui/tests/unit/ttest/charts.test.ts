@@ -113,4 +113,24 @@ describe('chart options', () => {
     // the outliers of group 1 sit in the first category
     expect(series(options[1] as ChartOption)[1].data).toEqual([[0, 30]])
   })
+
+  it('hands thousands of points to ECharts as one flat array, with every point and its tooltip kept', () => {
+    const n = 5000
+    const data1 = Array.from({ length: n }, (_, i) => 10 + Math.sin(i))
+    const data2 = Array.from({ length: n }, (_, i) => 10 + Math.cos(i))
+    const small = series(pairedScatterOption(data1.slice(0, 3), data2.slice(0, 3), ['前', '后']))[0]
+    expect(small.data).toEqual([0, 1, 2].map((i) => [data1[i], data2[i]]))
+    const option = pairedScatterOption(data1, data2, ['前', '后'])
+    const big = series(option)[0]
+    expect(big.data).toBeInstanceOf(Float64Array)
+    const chart = echarts.init(null, null, { renderer: 'svg', ssr: true, width: 600, height: 384 })
+    chart.setOption(option)
+    const model = (chart as unknown as { getModel(): { getSeriesByIndex(i: number): { getData(): { count(): number }; getDataParams(i: number): { value: number[] } } } }).getModel()
+    expect(model.getSeriesByIndex(0).getData().count()).toBe(n)
+    const point = model.getSeriesByIndex(0).getDataParams(4321).value
+    expect(point).toEqual([data1[4321], data2[4321]])
+    const text = ((option.tooltip as { formatter: Formatter }).formatter)({ value: point })
+    expect(text).toBe(`前: ${data1[4321].toFixed(3)}<br/>后: ${data2[4321].toFixed(3)}<br/>差值: ${(data1[4321] - data2[4321]).toFixed(3)}`)
+    chart.dispose()
+  })
 })

@@ -5,6 +5,9 @@ import {
   cellNumber,
   detectRowConfiguration,
   effectiveTable,
+  fileTable,
+  gridLength,
+  gridRow,
   groupValues,
   ignoredRowsText,
   numericColumns,
@@ -161,6 +164,35 @@ describe('parameters and checks', () => {
     expect(columnDefaults(['a', 'b'], current)).toEqual({ selectedColumn: 'b', valueColumn: 'a', pairedColumn1: 'a', pairedColumn2: 'a' })
     expect(columnDefaults(['a'], { ...current, pairedColumn2: 'q' }).pairedColumn2).toBe('')
     expect(columnDefaults([], current)).toEqual({ selectedColumn: '', valueColumn: '', pairedColumn1: '', pairedColumn2: '' })
+  })
+})
+
+describe('the table of a file without its grid', () => {
+  // Cells as every reader of a table sees them: a missing cell is null.
+  const cells = (t: ReturnType<typeof effectiveTable>) => t.records.map((r) => t.columns.map((c) => r[c] ?? null))
+  it.each([
+    ['header texts as names', ['x', 'y'], [[1, 'a'], [2, undefined], ['<LOQ', 3]], { headerRow: 0, ignoredRows: [] }],
+    ['ignored rows', ['x', 'y'], [[1, 'a'], [2, 'b'], [3, 'c']], { headerRow: 0, ignoredRows: [2, 3] }],
+    ['a header that every object answers to', ['constructor', 'y'], [[undefined, 1], [2, 2]], { headerRow: 0, ignoredRows: [] }],
+    ['a header twice', ['x', 'x'], [[1, 2], [3, 4]], { headerRow: 0, ignoredRows: [] }],
+    ['a blank header', ['x', ' '], [[1, 2], [3, 4]], { headerRow: 0, ignoredRows: [] }],
+    ['no header row', ['1', '2'], [[3, 4]], { headerRow: -1, ignoredRows: [] }],
+    ['a later header row', ['a', 'b'], [[1, 2], ['p', 'q'], [5, 6]], { headerRow: 2, ignoredRows: [1] }],
+  ])('%s: the same table as the raw grid gives', (_n, headers, rows, config) => {
+    const f = file(headers, rows)
+    const grid = rawGrid(f)
+    const fast = fileTable(f, config)
+    const whole = effectiveTable(grid, config)
+    expect(fast.columns).toEqual(whole.columns)
+    expect(fast.rowPositions).toEqual(whole.rowPositions)
+    expect(cells(fast)).toEqual(cells(whole))
+    expect(gridLength(f)).toBe(grid.length)
+    expect(grid.map((_r, position) => gridRow(f, position))).toEqual(grid)
+  })
+
+  it('takes the imported rows as records when the header texts name the columns', () => {
+    const f = file(['x', 'y'], [[1, 2], [3, 4]])
+    expect(fileTable(f, { headerRow: 0, ignoredRows: [] }).records[1]).toBe(f.data[1])
   })
 })
 
