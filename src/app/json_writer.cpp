@@ -1,5 +1,7 @@
 #include "app/json_writer.hpp"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -95,10 +97,25 @@ JsonWriter::JsonWriter(std::size_t room, InvalidUtf8 invalid)
     : out_(std::max<std::size_t>(room + 256, 1024), ' '), len_(room), room_(room), invalid_(invalid) {}
 
 void JsonWriter::reserve(std::size_t text_bytes) {
-    if (out_.size() < room_ + text_bytes) out_.resize(room_ + text_bytes);
+    if (out_.size() < room_ + text_bytes) resize(room_ + text_bytes);
 }
 
-void JsonWriter::grow(std::size_t n) { out_.resize(std::max(out_.size() + out_.size() / 2, len_ + n)); }
+void JsonWriter::grow(std::size_t n) { resize(std::max(out_.size() + out_.size() / 2, len_ + n)); }
+
+void JsonWriter::resize(std::size_t bytes) {
+    // A large reply is tens of megabytes of fresh memory. Asking for huge pages before the memory
+    // is first touched saves most of the page faults, which otherwise cost as much as writing the
+    // text itself.
+    constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    if (bytes >= 4 * kHugePage) {
+        out_.reserve(bytes);
+        const auto start = reinterpret_cast<std::uintptr_t>(out_.data() + out_.size());
+        const std::uintptr_t from = (start + kHugePage - 1) & ~(kHugePage - 1);
+        const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(out_.data() + bytes) & ~(kHugePage - 1);
+        if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    }
+    out_.resize(bytes);
+}
 
 void JsonWriter::put(std::string_view s) {
     std::memcpy(space(s.size()), s.data(), s.size());

@@ -101,6 +101,7 @@ private:
     void put(char c) { *space(1) = c, ++len_; }
     void put(std::string_view s);
     void grow(std::size_t n);
+    void resize(std::size_t bytes);
     void separate() {
         if (comma_) put(',');
     }

@@ -3,8 +3,11 @@
 //
 //   orlune-invoke COMMAND [ARGS.json | -]      arguments as JSON text from a file or standard input
 //   orlune-invoke --bytes COMMAND FILE         the file's bytes as a raw-bytes payload
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -14,16 +17,29 @@
 namespace {
 
 bool read_all(const std::string& path, std::string& out) {
-    std::FILE* f = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    // A file is read in one piece when its size is known; a pipe in chunks.
+    const int fd = path == "-" ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    // A file is read straight into one buffer of its size; a pipe in chunks.
     struct stat st {};
-    if (f != stdin && ::fstat(::fileno(f), &st) == 0 && S_ISREG(st.st_mode)) out.reserve(static_cast<std::size_t>(st.st_size));
-    char buf[1 << 16];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    const bool ok = !std::ferror(f);
-    if (f != stdin) std::fclose(f);
+    std::size_t chunk = 1 << 16;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) chunk = static_cast<std::size_t>(st.st_size) + 1;
+    bool ok = true;
+    for (;;) {
+        const std::size_t used = out.size();
+        out.resize(used + chunk);
+        const ssize_t n = ::read(fd, out.data() + used, chunk);
+        if (n < 0 && errno == EINTR) {
+            out.resize(used);
+            continue;
+        }
+        out.resize(used + (n > 0 ? static_cast<std::size_t>(n) : 0));
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        chunk = 1 << 16;  // what is left of a file that grew, or the rest of a pipe
+    }
+    if (fd != STDIN_FILENO) ::close(fd);
     return ok;
 }
 
