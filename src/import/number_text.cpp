@@ -1,20 +1,22 @@
 #include "import/number_text.hpp"
 
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <string_view>
 
 namespace orlune::import {
 
-void append_float(std::string& out, double x) {
+char* write_float(char* out, double x) {
     if (!std::isfinite(x)) {
-        out += "null";
-        return;
+        std::memcpy(out, "null", 4);
+        return out + 4;
     }
-    if (std::signbit(x)) out += '-';
+    if (std::signbit(x)) *out++ = '-';
     if (x == 0) {
-        out += "0.0";
-        return;
+        std::memcpy(out, "0.0", 3);
+        return out + 3;
     }
     // The shortest round-trip digits in scientific form "d.ddde±xx": x = 0.d1d2...dn × 10^point.
     char buf[40];
@@ -28,30 +30,40 @@ void append_float(std::string& out, double x) {
     std::from_chars(p + 1 + (p[1] == '+'), res.ptr, exponent);
     const int point = exponent + 1;
     const std::string_view d(digits, static_cast<std::size_t>(n));
+    auto put = [&](std::string_view v) {
+        std::memcpy(out, v.data(), v.size());
+        out += v.size();
+    };
     if (n <= point && point <= 16) {
-        out += d;
-        out.append(static_cast<std::size_t>(point - n), '0');
-        out += ".0";
+        put(d);
+        out = std::fill_n(out, point - n, '0');
+        put(".0");
     } else if (0 < point && point <= 16) {
-        out += d.substr(0, static_cast<std::size_t>(point));
-        out += '.';
-        out += d.substr(static_cast<std::size_t>(point));
+        put(d.substr(0, static_cast<std::size_t>(point)));
+        *out++ = '.';
+        put(d.substr(static_cast<std::size_t>(point)));
     } else if (-5 < point && point <= 0) {
-        out += "0.";
-        out.append(static_cast<std::size_t>(-point), '0');
-        out += d;
+        put("0.");
+        out = std::fill_n(out, -point, '0');
+        put(d);
     } else {
-        out += d[0];
+        *out++ = d[0];
         if (n > 1) {
-            out += '.';
-            out += d.substr(1);
+            *out++ = '.';
+            put(d.substr(1));
         }
-        out += 'e';
-        char e[8];
-        const auto r = std::to_chars(e, e + sizeof e, point - 1);
-        out.append(e, r.ptr);
+        *out++ = 'e';
+        out = std::to_chars(out, out + 8, point - 1).ptr;
     }
+    return out;
 }
+
+void append_float(std::string& out, double x) {
+    char buf[40];
+    out.append(buf, write_float(buf, x));
+}
+
+
 
 std::string float_text(double x) {
     std::string out;

@@ -10,6 +10,8 @@
 namespace orlune::import {
 
 void append_float(std::string& out, double x);
+// The same into memory with room for at least 32 bytes; returns the end.
+char* write_float(char* out, double x);
 std::string float_text(double x);
 
 }  // namespace orlune::import

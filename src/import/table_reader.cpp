@@ -76,6 +76,8 @@ public:
     // Room for about this many rows (within the file's limit), so that the rows are not copied
     // as they grow; pages never written cost nothing.
     void expect_rows(std::uint64_t rows) {
+        // The file's share of its request, taken at once (at least what the rows' numbers take).
+        budget_.reserve(rows * width_, rows * (56 + key_bytes_ + 12 * width_));
         const std::uint64_t values = std::min<std::uint64_t>(rows * std::max<std::size_t>(width_, 1), kMaxFileValues + width_);
         result_.data.values.reserve(static_cast<std::size_t>(values));
         result_.validation.statuses.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(rows + 1, 1u << 24)));
