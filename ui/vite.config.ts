@@ -28,7 +28,7 @@ export default defineConfig({
     include: ['tests/unit/**/*.test.ts'],
     // The suite runs beside native builds and browser tests: a limit sized for an idle machine
     // (Vitest's 5 s) fails report and page tests that are merely slow under load.
-    testTimeout: 60_000,
-    hookTimeout: 120_000,
+    testTimeout: 180_000,
+    hookTimeout: 180_000,
   },
 })

@@ -2,6 +2,8 @@
 # calculate_ivpt on 100,000 records over 1,000 donors (unbalanced design) against R fitting the
 # same model on the same data: lm() and a sparse Cholesky fit with the Matrix package.
 #   bench/ivpt/run.sh [BUILD_DIR]        (default: build; IVPT_BENCH_SKIP_LM=1 skips lm())
+# IVPT_BENCH_BASELINE=/path/to/an/older/orlune-invoke times that build's whole command side by side
+# (same data, runs interleaved) and prints the speed-up.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -21,20 +23,29 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 python3 "$here/make_data.py" "$records" "$donors" "$work"
 
-# Best of three runs of the whole command in a fresh process: parsing, both endpoints, writing.
-best=$(python3 - "$build/tools/orlune-invoke" "$work" <<'PY'
+# Best of five runs of the whole command in a fresh process: reading the arguments, both
+# endpoints, writing the reply. With a baseline build, its runs are interleaved with ours.
+best=$(python3 - "$build/tools/orlune-invoke" "$work" "${IVPT_BENCH_BASELINE:-}" <<'PY'
 import subprocess, sys, time
-invoke, work = sys.argv[1], sys.argv[2]
-best = None
-for _ in range(3):
-    with open(f"{work}/reply.json", "wb") as out:
-        t0 = time.perf_counter()
-        subprocess.run([invoke, "calculate_ivpt", f"{work}/args.json"], stdout=out, check=True)
-        t = time.perf_counter() - t0
-    best = t if best is None else min(best, t)
-print(best)
+invoke, work, baseline = sys.argv[1], sys.argv[2], sys.argv[3]
+runs = {"ours": invoke}
+if baseline:
+    runs["baseline"] = baseline
+best = {}
+for _ in range(5):
+    for name, exe in runs.items():
+        with open(f"{work}/{name}.json", "wb") as out:
+            t0 = time.perf_counter()
+            subprocess.run([exe, "calculate_ivpt", f"{work}/args.json"], stdout=out, check=True)
+            t = time.perf_counter() - t0
+        best[name] = min(best.get(name, t), t)
+if baseline:
+    print(f"baseline, whole command: {best['baseline']:.3f} s; ours {best['ours']:.3f} s; "
+          f"speed-up {best['baseline'] / best['ours']:.2f}x", file=sys.stderr)
+print(best["ours"])
 PY
 )
+cp "$work/ours.json" "$work/reply.json"
 python3 - "$work/reply.json" "$best" <<'PY'
 import json, sys
 reply = json.load(open(sys.argv[1]))

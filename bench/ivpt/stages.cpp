@@ -41,7 +41,9 @@ int main(int argc, char** argv) {
     const std::string text{std::istreambuf_iterator<char>(f), {}};
 
     std::vector<IvptData> data;
-    const double read = best_ms([&] { data = decode_ivpt_data_list(json::parse(text).at("dataList")); });
+    const double read = best_ms([&] {
+        data = CommandArgs("calculate_ivpt", Payload::json(text)).get<std::vector<IvptData>>("dataList");
+    });
     IvptOutcome out;
     const double calc = best_ms([&] { out = compute_ivpt(data); });
     if (out.failure) {
@@ -49,7 +51,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::string reply;
-    const double write = best_ms([&] { reply = Reply::value(to_json(out.results)).body; });
+    const double write = best_ms([&] { reply = results_json(out.results); });
 
     const auto records = prepare_ivpt_records(data);
     const Design design = decide_design(records);

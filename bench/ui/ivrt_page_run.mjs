@@ -3,6 +3,7 @@
 // front-end, real dispatcher in orlune-testserver, headless Chromium).
 //
 //   node bench/ui/ivrt_page_run.mjs [path/to/orlune-testserver]   (default: build/tools/testserver/…)
+//   ORLUNE_BENCH_VERBOSE=1 also prints every repetition.
 //
 // The peer, run side by side in the same page: the same 20 calculate_ivrt commands sent straight
 // to the dispatcher, one after the other (the rows already mapped). The ratio shows what the page

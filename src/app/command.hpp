@@ -26,28 +26,31 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The arguments of one call. The payload is parsed once, on the worker thread that runs the call.
+// The arguments of one call. Each argument is read from the payload's text when it is asked for,
+// straight into its value; the text is checked whole on every read, so a text that is not JSON
+// fails the first argument asked for, whatever else is wrong with it.
+//
+// Faults, in order: a bytes payload; text that is not JSON; a payload that is not an object or
+// lacks the key ("missing required key"); the value's own fault; the key repeated
+// ("duplicate field `key`").
 class CommandArgs {
 public:
-    CommandArgs(std::string command, const Payload& payload);
+    // `reply_room`: blanks that replies of this call keep in front of their text (Reply::room).
+    CommandArgs(std::string command, Payload payload, std::size_t reply_room = 0);
 
     const std::string& command() const { return command_; }
+    std::size_t reply_room() const { return reply_room_; }
 
-    // The value under `key`, or InvalidArgs: bytes payload, not an object, missing key.
-    const Json& raw(std::string_view key) const;
-
-    // The value under `key` decoded as T; any fault becomes InvalidArgs naming key and command.
+    // The value under `key` read as T; any fault becomes InvalidArgs naming key and command.
     template <class T>
     T get(std::string_view key) const {
-        const Json& v = raw(key);
-        try {
-            return decode<T>(v);
-        } catch (const DecodeError& e) {
-            fail(key, e.what());
-        }
+        T out{};
+        read(key, [&](json::Source& s, const json::Token& first) { out = Decoder<T>::read(s, first); });
+        return out;
     }
 
-    // Decodes `key` with a custom reader (records with their own decoding).
+    // The value under `key` as a document tree, read with `reader` (small values with readers of
+    // their own). Faults as for get().
     template <class F>
     auto get_with(std::string_view key, F&& reader) const -> decltype(reader(std::declval<const Json&>())) {
         const Json& v = raw(key);
@@ -58,28 +61,43 @@ public:
         }
     }
 
+    // The value under `key` as a document tree, or InvalidArgs: bytes payload, not JSON, not an
+    // object, missing or repeated key.
+    const Json& raw(std::string_view key) const;
+
     [[noreturn]] void fail(std::string_view key, std::string_view reason) const;
 
 private:
+    using ValueReader = std::function<void(json::Source&, const json::Token&)>;
+    // Finds `key` in the payload's text and lets `reader` read its value from the text.
+    void read(std::string_view key, const ValueReader& reader) const;
+    const Json& tree(std::string_view key) const;
+
     std::string command_;
-    bool bytes_ = false;
-    bool parsed_ok_ = false;
-    std::string parse_error_;
-    Json value_;
+    Payload payload_;
+    std::size_t reply_room_;
+    mutable std::optional<Json> tree_;  // built by the first raw()
 };
 
 // The one reply of a call.
 struct Reply {
     bool ok = false;
-    std::string body;  // success: the value as JSON text; failure: the text itself
+    // Success: the value as JSON text, after `room` blanks; failure: the text itself.
+    std::string body;
+    // Blanks in front of a success text, where the host writes the page envelope without copying
+    // the text (see CommandArgs::reply_room). Callers that ask for no room get none.
+    std::size_t room = 0;
 
-    // Encodes a value: keys as stored (declaration order with ordered_json), non-finite numbers
-    // as null, shortest round-trip numbers. An encoding fault becomes a failure with its message.
+    // The text without the room.
+    std::string_view text() const { return std::string_view(body).substr(room); }
+
+    // Encodes a small value held as a document tree: keys as stored, non-finite numbers as null,
+    // shortest round-trip numbers. A text that is not UTF-8 makes it a failure with its message.
     static Reply value(const Json& v);
-    // A value the command already wrote as JSON text (large byte arrays).
-    static Reply json_text(std::string text) { return {true, std::move(text)}; }
-    static Reply null() { return {true, "null"}; }
-    static Reply failure(std::string text) { return {false, std::move(text)}; }
+    // A value the command already wrote as JSON text.
+    static Reply json_text(std::string text) { return {true, std::move(text), 0}; }
+    static Reply null() { return {true, "null", 0}; }
+    static Reply failure(std::string text) { return {false, std::move(text), 0}; }
 };
 
 // Writes bytes as a JSON array of decimal integers, "[1,2,3]".

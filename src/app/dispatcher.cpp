@@ -30,9 +30,9 @@ constexpr Entry kCommands[] = {
     {"show_in_folder", &show_in_folder_command},
 };
 
-Reply run(CommandFn fn, std::string_view name, const Payload& payload) {
+Reply run(CommandFn fn, std::string_view name, Payload payload, std::size_t reply_room) {
     try {
-        CommandArgs args{std::string(name), payload};
+        const CommandArgs args{std::string(name), std::move(payload), reply_room};
         return fn(args);
     } catch (const InvalidArgs& e) {
         return Reply::failure(e.what());
@@ -55,10 +55,10 @@ CommandFn find_command(std::string_view name) {
     return nullptr;
 }
 
-Reply run_command(std::string_view name, const Payload& payload) {
+Reply run_command(std::string_view name, Payload payload) {
     CommandFn fn = find_command(name);
     if (!fn) return Reply::failure(command_not_found(name));
-    return run(fn, name, payload);
+    return run(fn, name, std::move(payload), 0);
 }
 
 bool dispatch(Call call) {
@@ -73,7 +73,8 @@ void spawn_command(CommandFn fn, Call call) {
     spawn_task([fn, owned] {
         Reply reply;
         try {
-            reply = run(fn, owned->name, owned->payload);
+            // The task owns the call: the payload moves into the arguments and is freed with them.
+            reply = run(fn, owned->name, std::move(owned->payload), owned->reply_room);
         } catch (...) {
             // run() answers every fault; this only guards an allocation failure while it did so.
             reply = Reply::failure("内存不足");

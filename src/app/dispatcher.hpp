@@ -16,6 +16,9 @@ struct Call {
     std::string name;
     Payload payload;
     ReplySink reply;
+    // Blanks that a success reply keeps in front of its text for the caller's envelope
+    // (Reply::room); 0 for callers that take the text as it is.
+    std::size_t reply_room = 0;
 };
 
 // The program's commands, compared whole and byte for byte. Null when the name is not one.
@@ -31,7 +34,7 @@ void spawn_command(CommandFn fn, Call call);
 
 // Runs one command on the calling thread: decoding, work, encoding, with every fault turned into
 // a failure reply. The text for an unknown name is the framework's "Command <name> not found".
-Reply run_command(std::string_view name, const Payload& payload);
+Reply run_command(std::string_view name, Payload payload);
 
 // The framework's answer to a name that matches no command.
 std::string command_not_found(std::string_view name);

@@ -11,9 +11,12 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <thread>
 #include <vector>
+
+#include "app/json_writer.hpp"
 
 extern char** environ;
 
@@ -53,6 +56,36 @@ private:
     int fd_;
 };
 
+// While it lives, a write into a pipe whose reader has gone (SIGPIPE) or past the process's file
+// size limit (SIGXFSZ) fails with EPIPE or EFBIG instead of ending the program. Both signals are
+// sent to the writing thread: they are blocked here and taken back before the old mask returns.
+class QuietWriteSignals {
+public:
+    QuietWriteSignals() {
+        sigemptyset(&set_);
+        sigaddset(&set_, SIGPIPE);
+        sigaddset(&set_, SIGXFSZ);
+        ::pthread_sigmask(SIG_BLOCK, &set_, &old_);
+    }
+    QuietWriteSignals(const QuietWriteSignals&) = delete;
+    QuietWriteSignals& operator=(const QuietWriteSignals&) = delete;
+    ~QuietWriteSignals() {
+        for (int sig : {SIGPIPE, SIGXFSZ}) {
+            if (sigismember(&old_, sig)) continue;  // blocked before: not ours to take
+            sigset_t pending, one;
+            sigemptyset(&one);
+            sigaddset(&one, sig);
+            const timespec now{};
+            while (::sigpending(&pending) == 0 && sigismember(&pending, sig) && ::sigtimedwait(&one, nullptr, &now) > 0) {
+            }
+        }
+        ::pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+    }
+
+private:
+    sigset_t set_{}, old_{};
+};
+
 // Everything up to and including the last "/" ("" when there is none), and the rest.
 std::string_view dir_part(std::string_view path) {
     auto slash = path.rfind('/');
@@ -60,11 +93,18 @@ std::string_view dir_part(std::string_view path) {
 }
 std::string_view base_part(std::string_view path) { return path.substr(dir_part(path).size()); }
 
-void write_all(int fd, const std::vector<std::uint8_t>& bytes) {
+// The system cuts a path at its first NUL byte and would use another file than the one named.
+void check_path(const std::string& path) {
+    if (path.find('\0') != std::string::npos) throw IoFailure::own(files::kNulInPathText);
+}
+
+// Writes all bytes at the descriptor's position (or at `offset` with pwrite when given).
+void write_all(int fd, const std::uint8_t* data, std::size_t size, std::optional<off_t> offset = std::nullopt) {
     std::size_t done = 0;
-    while (done < bytes.size()) {
-        const std::size_t chunk = std::min<std::size_t>(bytes.size() - done, std::size_t{1} << 30);
-        const ssize_t n = ::write(fd, bytes.data() + done, chunk);
+    while (done < size) {
+        const std::size_t chunk = std::min<std::size_t>(size - done, std::size_t{1} << 30);
+        const ssize_t n = offset ? ::pwrite(fd, data + done, chunk, *offset + static_cast<off_t>(done))
+                                 : ::write(fd, data + done, chunk);
         if (n < 0) {
             if (errno == EINTR) continue;
             throw IoFailure::os(errno);
@@ -74,16 +114,139 @@ void write_all(int fd, const std::vector<std::uint8_t>& bytes) {
     }
 }
 
-// Writes the file where it is: created when missing, otherwise cut to length 0 first. Used for
-// targets that must not be replaced (devices, pipes, files with several names) and for paths that
-// name no file that could be replaced.
+void clear_nonblocking(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0 && (flags & O_NONBLOCK)) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
+
+// Opens a file for writing without waiting: a pipe without a reader is refused at once instead of
+// blocking until one comes. The descriptor is blocking again afterwards. -1 with errno set.
+int try_open_for_writing(const std::string& path, int extra_flags) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | extra_flags, 0666);
+    if (fd >= 0) clear_nonblocking(fd);
+    return fd;
+}
+
+[[noreturn]] void open_failed(int err) {
+    if (err == ENXIO) throw IoFailure::own(files::kPipeWithoutReaderText);
+    throw IoFailure::os(err);
+}
+
+int open_for_writing(const std::string& path) {
+    const int fd = try_open_for_writing(path, 0);
+    if (fd < 0) open_failed(errno);
+    return fd;
+}
+
+// Reads from the start of an open file until its end, at most `limit` bytes; false when there is
+// more.
+bool read_to_end(int fd, std::uint64_t size_hint, std::uint64_t limit, std::string& out) {
+    const std::uint64_t first = std::min<std::uint64_t>(size_hint, limit) + 1;
+    out.assign(static_cast<std::size_t>(std::max<std::uint64_t>(first, 8192)), '\0');
+    std::size_t len = 0;
+    for (;;) {
+        if (len == out.size()) {
+            if (len > limit) return false;
+            out.resize(static_cast<std::size_t>(std::min<std::uint64_t>(std::uint64_t{len} * 2, limit + 1)));
+        }
+        const ssize_t n = ::pread(fd, out.data() + len, out.size() - len, static_cast<off_t>(len));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw IoFailure::os(errno);
+        }
+        if (n == 0) break;
+        len += static_cast<std::size_t>(n);
+    }
+    out.resize(len);
+    return len <= limit;
+}
+
+// A second descriptor for reading the same file that `fd` holds, or -1 when it may not be read.
+int reopen_for_reading(int fd, const std::string& path, const struct stat& st) {
+    const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+    int rfd = ::open(proc.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (rfd < 0) rfd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (rfd < 0) return -1;
+    struct stat rst {};
+    if (::fstat(rfd, &rst) != 0 || rst.st_dev != st.st_dev || rst.st_ino != st.st_ino) {
+        ::close(rfd);
+        return -1;
+    }
+    return rfd;
+}
+
+// Puts the old content back after a failed in-place write; the error text of that, or empty.
+std::string restore(int fd, const std::string& old) {
+    try {
+        write_all(fd, reinterpret_cast<const std::uint8_t*>(old.data()), old.size(), off_t{0});
+        if (::ftruncate(fd, static_cast<off_t>(old.size())) != 0) throw IoFailure::os(errno);
+        if (::fsync(fd) != 0) throw IoFailure::os(errno);
+    } catch (const IoFailure& e) {
+        return e.text();
+    }
+    return {};
+}
+
+// Writes the file where it is, for targets that must not be replaced: devices, pipes, files with
+// several names, files in folders that admit no new file. A regular file keeps its old content
+// until the new one is complete: the new bytes overwrite it from the start and the length is cut
+// only at the end; when anything fails on the way, the old bytes are written back.
 void write_in_place(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666));
-    if (fd.get() < 0) throw IoFailure::os(errno);
-    write_all(fd.get(), bytes);
+    bool created = false;
+    int raw = try_open_for_writing(path, 0);
+    if (raw < 0 && errno == ENOENT) {
+        raw = try_open_for_writing(path, O_CREAT | O_EXCL);
+        created = raw >= 0;
+    }
+    if (raw < 0) open_failed(errno);
+    Fd fd(raw);
     struct stat st {};
-    if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && ::fsync(fd.get()) != 0) throw IoFailure::os(errno);
-    fd.close_checked();
+    if (::fstat(fd.get(), &st) != 0) throw IoFailure::os(errno);
+    const QuietWriteSignals quiet;
+
+    if (!S_ISREG(st.st_mode)) {
+        // A device or a pipe: its bytes are not ours to keep.
+        write_all(fd.get(), bytes.data(), bytes.size());
+        fd.close_checked();
+        return;
+    }
+
+    // The old content, so that it can be put back. A file that may be written but not read keeps
+    // no copy; it is still never cut before the new bytes are in.
+    std::string old;
+    bool have_old = created || st.st_size == 0;
+    if (!have_old) {
+        const int rfd = reopen_for_reading(fd.get(), path, st);
+        if (rfd >= 0) {
+            Fd reader(rfd);
+            if (!read_to_end(reader.get(), static_cast<std::uint64_t>(st.st_size), files::kMaxReadBytes, old))
+                throw IoFailure::own(files::kOldFileTooLargeText);
+            have_old = true;
+        }
+    }
+
+    try {
+        // Space for the new bytes first, where the file system can promise it: a full disk is then
+        // found before anything changes.
+        if (bytes.size() > static_cast<std::size_t>(st.st_size)) {
+            const int err = ::fallocate(fd.get(), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes.size()));
+            if (err != 0 && (errno == ENOSPC || errno == EFBIG || errno == EDQUOT)) throw IoFailure::os(errno);
+        }
+        write_all(fd.get(), bytes.data(), bytes.size(), off_t{0});
+        if (::ftruncate(fd.get(), static_cast<off_t>(bytes.size())) != 0) throw IoFailure::os(errno);
+        if (::fsync(fd.get()) != 0) throw IoFailure::os(errno);
+        fd.close_checked();
+    } catch (const IoFailure& e) {
+        if (created) {
+            ::unlink(path.c_str());
+            throw;
+        }
+        if (!have_old) throw IoFailure::own(e.text() + files::kOldContentLostText);
+        const std::string restore_error = restore(fd.get(), old);
+        if (!restore_error.empty())
+            throw IoFailure::own(e.text() + files::kOldContentLostText + " (" + restore_error + ")");
+        throw;
+    }
 }
 
 // Follows the symbolic links of the last path component, so that replacing a file through a link
@@ -148,6 +311,7 @@ void sync_folder(const std::string& target) {
 // Stores `bytes` at `path` so that a failure leaves the old file as it was: the bytes go to a new
 // file in the same folder, reach the disk, and then take the target's name in one step.
 void write_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    check_path(path);
     if (base_part(path).empty()) return write_in_place(path, bytes);  // "" or ".../": the system's error
     const std::string target = resolve_links(path);
     if (base_part(target).empty()) return write_in_place(target, bytes);
@@ -161,9 +325,9 @@ void write_file(const std::string& path, const std::vector<std::uint8_t>& bytes)
         if (!S_ISREG(st.st_mode) || st.st_nlink > 1) return write_in_place(target, bytes);
         // Opening the file for writing checks what writing it in place would check (permissions,
         // read-only or immutable files, running programs) before anything changes.
-        Fd probe(::open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
-        if (probe.get() < 0) throw IoFailure::os(errno);
+        Fd probe(open_for_writing(target));
         if (::fstat(probe.get(), &st) != 0) throw IoFailure::os(errno);
+        if (!S_ISREG(st.st_mode)) return write_in_place(target, bytes);
     } else if (errno != ENOENT) {
         // Directories in the way, permissions of the folders: the in-place open gives the system's
         // own answer.
@@ -174,7 +338,7 @@ void write_file(const std::string& path, const std::vector<std::uint8_t>& bytes)
     int raw_fd = -1;
     if (const int err = create_temporary(target, temp, raw_fd); err != 0) {
         // A folder that admits no new file while the file itself is writable.
-        if (exists && (err == EACCES || err == EPERM)) return write_in_place(target, bytes);
+        if (exists && (err == EACCES || err == EPERM || err == EROFS)) return write_in_place(target, bytes);
         throw IoFailure::os(err);
     }
     Fd fd(raw_fd);
@@ -184,7 +348,10 @@ void write_file(const std::string& path, const std::vector<std::uint8_t>& bytes)
             if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) (void)::fchown(fd.get(), st.st_uid, st.st_gid);
             if (::fchmod(fd.get(), st.st_mode & 07777) != 0) throw IoFailure::os(errno);
         }
-        write_all(fd.get(), bytes);
+        {
+            const QuietWriteSignals quiet;
+            write_all(fd.get(), bytes.data(), bytes.size());
+        }
         if (::fsync(fd.get()) != 0) throw IoFailure::os(errno);
         fd.close_checked();
         if (::rename(temp.c_str(), target.c_str()) != 0) {
@@ -203,26 +370,23 @@ void write_file(const std::string& path, const std::vector<std::uint8_t>& bytes)
     sync_folder(target);
 }
 
+// The bytes of a regular file of at most kMaxReadBytes. Anything else is refused before a byte is
+// read: a pipe or a device could block or never end.
 std::string read_file(const std::string& path) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    check_path(path);
+    // Without waiting: opening a pipe for reading would block until a writer comes.
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (fd.get() < 0) throw IoFailure::os(errno);
     struct stat st {};
-    std::size_t hint = 0;
-    if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode)) hint = static_cast<std::size_t>(st.st_size);
-    // One byte more than the size, so that an unchanged file ends with one read returning 0.
-    std::string data(hint + 1 < 8192 ? 8192 : hint + 1, '\0');
-    std::size_t len = 0;
-    for (;;) {
-        if (len == data.size()) data.resize(data.size() * 2);
-        const ssize_t n = ::read(fd.get(), data.data() + len, data.size() - len);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw IoFailure::os(errno);
-        }
-        if (n == 0) break;
-        len += static_cast<std::size_t>(n);
-    }
-    data.resize(len);
+    if (::fstat(fd.get(), &st) != 0) throw IoFailure::os(errno);
+    if (S_ISDIR(st.st_mode)) throw IoFailure::os(EISDIR);
+    if (!S_ISREG(st.st_mode)) throw IoFailure::own(files::kNotARegularFileText);
+    if (static_cast<std::uint64_t>(st.st_size) > files::kMaxReadBytes) throw IoFailure::own(files::kFileTooLargeText);
+    clear_nonblocking(fd.get());
+    std::string data;
+    // A file that grows past the limit while it is read is refused all the same.
+    if (!read_to_end(fd.get(), static_cast<std::uint64_t>(st.st_size), files::kMaxReadBytes, data))
+        throw IoFailure::own(files::kFileTooLargeText);
     return data;
 }
 
@@ -291,6 +455,7 @@ void in_background(F&& job) {
 // Asks the desktop's file manager to show the file selected; when that call fails or nobody
 // answers, opens the folder that holds it. Only a failure to start any program is reported.
 void reveal(const std::string& path) {
+    check_path(path);
     std::string absolute = path;
     if (absolute.empty() || absolute.front() != '/') {
         std::string cwd(4096, '\0');
@@ -373,7 +538,9 @@ Reply read_file_bytes_command(const CommandArgs& args) {
     } catch (const IoFailure& e) {
         return Reply::failure("读取文件失败: " + e.text());
     }
-    return Reply::json_text(bytes_to_json(bytes));
+    JsonWriter out(args.reply_room());
+    out.byte_array(bytes);
+    return std::move(out).reply();
 }
 
 Reply show_in_folder_command(const CommandArgs& args) {

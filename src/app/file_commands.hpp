@@ -1,6 +1,7 @@
 #pragma once
 // The file commands: storing bytes the page built, reading a file's bytes, revealing a file in
 // the desktop's file manager.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,21 @@ Reply read_file_bytes_command(const CommandArgs& args);
 Reply show_in_folder_command(const CommandArgs& args);
 
 namespace files {
+
+// The largest file read_file_bytes reads: the same limit as the table import.
+inline constexpr std::uint64_t kMaxReadBytes = std::uint64_t{1} << 30;
+
+// Failure texts of our own, after the command's prefix ("读取文件失败: " and so on).
+inline constexpr const char* kNulInPathText = "路径中含有空字符(U+0000)，无法使用；请重新选择文件或保存位置";
+inline constexpr const char* kNotARegularFileText =
+    "不是普通文件(可能是管道、设备或套接字)，无法读取；请选择一个数据文件";
+inline constexpr const char* kFileTooLargeText = "文件超过 1 GiB (1024 MiB) 的读取上限；请减小文件后重试";
+inline constexpr const char* kPipeWithoutReaderText =
+    "目标是一个没有读取方的管道，写入将一直等待，已取消；请选择普通文件作为保存位置";
+inline constexpr const char* kOldFileTooLargeText =
+    "原文件超过 1 GiB (1024 MiB)，无法在保留原内容的前提下覆盖；请另选保存位置";
+// Appended to the system's message when a failed in-place write could not put the old bytes back.
+inline constexpr const char* kOldContentLostText = "；原文件内容未能恢复，请检查该文件";
 
 // The system's message for an error number, independent of the locale, in the form
 // "No such file or directory (os error 2)".

@@ -1,268 +1,229 @@
 #include "app/json.hpp"
 
-#include <charconv>
-#include <deque>
 #include <cmath>
 #include <limits>
+
+#include "app/json_writer.hpp"
+#include "app/number_text.hpp"
 
 namespace orlune {
 namespace json {
 namespace {
 
-// Hidden member that marks an object whose text repeated a key. A control character starts it,
-// so it never collides with a key that the program itself reads or writes.
-constexpr const char* kDuplicateMarker = "\x01" "duplicate-key";
+// Echoed values longer than this are cut to kEchoKeep bytes (at a character boundary) and "…".
+constexpr std::size_t kEchoLimit = 80;
+constexpr std::size_t kEchoKeep = 64;
 
-}  // namespace
-
-namespace {
-
-// Builds the document from the reader's events. An object that repeats a key keeps the first
-// value (a streaming record reader meets the first occurrence first) and remembers the repeated
-// key under a hidden member, so that record decoding can reject it.
-class DomBuilder : public nlohmann::json_sax<Json> {
-public:
-    explicit DomBuilder(Json& root) : root_(root) {}
-
-    bool null() override { return put(nullptr); }
-    bool boolean(bool v) override { return put(v); }
-    bool number_integer(number_integer_t v) override { return put(v); }
-    bool number_unsigned(number_unsigned_t v) override { return put(v); }
-    bool number_float(number_float_t v, const string_t&) override { return put(v); }
-    bool string(string_t& v) override { return put(std::move(v)); }
-    bool binary(binary_t& v) override { return put(Json::binary(std::move(v))); }
-
-    bool start_object(std::size_t) override {
-        open_.push_back({place(Json::object()), {}});
-        return true;
-    }
-    bool key(string_t& k) override {
-        Open& top = open_.back();
-        Json& obj = *top.value;
-        if (obj.contains(k)) {
-            if (!top.duplicate) top.duplicate = k;
-            slot_ = &discarded_.emplace_back();
-        } else {
-            slot_ = &obj[k];
+// Builds the tree from the tokens of the text. Iterative, so deep nesting cannot exhaust the
+// stack; a repeated key becomes a second member of its object.
+Json build_tree(TextSource& source) {
+    Json root;
+    std::vector<Json*> open;
+    std::string key;  // the key whose value comes next
+    auto place = [&](Json&& v) -> Json* {
+        if (open.empty()) {
+            root = std::move(v);
+            return &root;
         }
-        return true;
-    }
-    bool end_object() override {
-        if (open_.back().duplicate) (*open_.back().value)[kDuplicateMarker] = *open_.back().duplicate;
-        open_.pop_back();
-        return true;
-    }
-    bool start_array(std::size_t) override {
-        open_.push_back({place(Json::array()), {}});
-        return true;
-    }
-    bool end_array() override {
-        open_.pop_back();
-        return true;
-    }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) override {
-        throw DecodeError(ex.what());
-    }
-
-private:
-    struct Open {
-        Json* value;
-        std::optional<std::string> duplicate;
-    };
-
-    template <class V>
-    bool put(V&& v) {
-        place(Json(std::forward<V>(v)));
-        return true;
-    }
-
-    // Stores a value where the reader is: the root, the next array element, or the member whose
-    // key came last. Returns where it went.
-    Json* place(Json&& v) {
-        if (open_.empty()) {
-            root_ = std::move(v);
-            return &root_;
-        }
-        Json& parent = *open_.back().value;
+        Json& parent = *open.back();
         if (parent.is_array()) {
-            parent.push_back(std::move(v));
-            return &parent.back();
+            auto& items = parent.get_ref<Json::array_t&>();
+            items.push_back(std::move(v));
+            return &items.back();
         }
-        *slot_ = std::move(v);
-        return slot_;
+        // Appended to the member list itself, so that a repeated key is kept rather than merged.
+        auto& members = parent.get_ref<Json::object_t&>();
+        members.Container::emplace_back(std::move(key), std::move(v));
+        return &members.Container::back().second;
+    };
+    for (;;) {
+        const Token t = source.next();
+        switch (t.kind) {
+            case TokenKind::Null: place(nullptr); break;
+            case TokenKind::Boolean: place(t.boolean); break;
+            case TokenKind::Integer: place(t.integer); break;
+            case TokenKind::Unsigned: place(t.unsigned_integer); break;
+            case TokenKind::Float: place(t.number); break;
+            case TokenKind::String: place(std::string(t.text)); break;
+            case TokenKind::BeginArray: open.push_back(place(Json::array())); break;
+            case TokenKind::BeginObject: open.push_back(place(Json::object())); break;
+            case TokenKind::Key: key.assign(t.text); break;
+            case TokenKind::EndArray:
+            case TokenKind::EndObject: open.pop_back(); break;
+            case TokenKind::End: return root;
+            case TokenKind::Other: break;
+        }
     }
-
-    Json& root_;
-    std::vector<Open> open_;
-    Json* slot_ = nullptr;
-    std::deque<Json> discarded_;  // values of repeated keys (a deque keeps their addresses)
-};
+}
 
 }  // namespace
 
 Json parse(std::string_view text) {
-    Json root;
-    DomBuilder builder(root);
     try {
-        Json::sax_parse(text.begin(), text.end(), &builder);
-    } catch (const Json::exception& e) {
-        throw DecodeError(e.what());
+        TextSource source(text);
+        return build_tree(source);
+    } catch (const SyntaxError&) {
+        throw DecodeError(syntax_error_text(text));
     }
-    return root;
 }
 
-std::optional<std::string> duplicate_key(const Json& object) {
-    if (!object.is_object()) return std::nullopt;
-    auto it = object.find(kDuplicateMarker);
-    if (it == object.end() || !it->is_string()) return std::nullopt;
-    return it->get<std::string>();
+const Json* member(const Json& object, std::string_view key) {
+    if (!object.is_object()) return nullptr;
+    const Json* found = nullptr;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (it.key() != key) continue;
+        if (found) detail::duplicate_field(key);
+        found = &it.value();
+    }
+    return found;
+}
+
+std::string cut_echo(std::string_view text) {
+    if (text.size() <= kEchoLimit) return std::string(text);
+    std::size_t keep = kEchoKeep;
+    // Back up to the start of a character.
+    while (keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80) --keep;
+    return std::string(text.substr(0, keep)) + "\xE2\x80\xA6";
 }
 
 std::string float_text(double x) {
     if (std::isnan(x)) return "NaN";
     if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, x);
-    std::string s(buf, res.ptr);
-    auto e = s.find('e');
-    if (e != std::string::npos) {
-        if (e + 1 < s.size() && s[e + 1] == '+') s.erase(e + 1, 1);
-    } else if (s.find('.') == std::string::npos) {
-        s += ".0";
-    }
-    return s;
+    return json_number_text(x);
 }
 
-std::string describe(const Json& v) {
-    switch (v.type()) {
-        case Json::value_t::null:
+std::string describe(const Token& t) {
+    switch (t.kind) {
+        case TokenKind::Null:
             return "null";
-        case Json::value_t::boolean:
-            return std::string("boolean `") + (v.get<bool>() ? "true" : "false") + "`";
-        case Json::value_t::number_integer:
-            return "integer `" + std::to_string(v.get<std::int64_t>()) + "`";
-        case Json::value_t::number_unsigned:
-            return "integer `" + std::to_string(v.get<std::uint64_t>()) + "`";
-        case Json::value_t::number_float:
-            return "floating point `" + float_text(v.get<double>()) + "`";
-        case Json::value_t::string:
-            return "string " + Json(v.get_ref<const std::string&>()).dump();
-        case Json::value_t::array:
+        case TokenKind::Boolean:
+            return std::string("boolean `") + (t.boolean ? "true" : "false") + "`";
+        case TokenKind::Integer:
+            return "integer `" + std::to_string(t.integer) + "`";
+        case TokenKind::Unsigned:
+            return "integer `" + std::to_string(t.unsigned_integer) + "`";
+        case TokenKind::Float:
+            return "floating point `" + float_text(t.number) + "`";
+        case TokenKind::String: {
+            std::string out = "string ";
+            append_json_string(out, cut_echo(t.text), InvalidUtf8::Replace);
+            return out;
+        }
+        case TokenKind::BeginArray:
             return "sequence";
-        case Json::value_t::object:
+        case TokenKind::BeginObject:
             return "map";
-        case Json::value_t::binary:
+        case TokenKind::Other:
             return "byte array";
-        case Json::value_t::discarded:
+        default:
             break;
     }
     return "unknown value";
 }
 
+std::string describe(const Json& value) {
+    TreeSource source(value);
+    return describe(source.next());
+}
+
+void invalid_type(const Token& t, std::string_view expected) {
+    throw DecodeError("invalid type: " + describe(t) + ", expected " + std::string(expected));
+}
 void invalid_type(const Json& value, std::string_view expected) {
     throw DecodeError("invalid type: " + describe(value) + ", expected " + std::string(expected));
 }
-
+void invalid_value(const Token& t, std::string_view expected) {
+    throw DecodeError("invalid value: " + describe(t) + ", expected " + std::string(expected));
+}
 void invalid_value(const Json& value, std::string_view expected) {
     throw DecodeError("invalid value: " + describe(value) + ", expected " + std::string(expected));
 }
 
+namespace detail {
+
+void duplicate_field(std::string_view key) { throw DecodeError("duplicate field `" + std::string(key) + "`"); }
+void missing_field(std::string_view key) { throw DecodeError("missing field `" + std::string(key) + "`"); }
+void too_few_elements(std::size_t count, std::string_view struct_name, std::size_t fields) {
+    throw DecodeError("invalid length " + std::to_string(count) + ", expected struct " + std::string(struct_name) +
+                      " with " + std::to_string(fields) + " elements");
+}
+void too_many_elements(std::size_t count) {
+    throw DecodeError("invalid length " + std::to_string(count) + ", expected fewer elements in array");
+}
+
+}  // namespace detail
 }  // namespace json
 
 namespace {
 
 // Integers of any width: only JSON integers, range-checked.
 template <class T>
-T decode_integer(const Json& v, std::string_view name) {
-    if (v.is_number_unsigned()) {
-        std::uint64_t u = v.get<std::uint64_t>();
-        if (u > static_cast<std::uint64_t>(std::numeric_limits<T>::max())) json::invalid_value(v, name);
-        return static_cast<T>(u);
+T read_integer(const json::Token& t, std::string_view name) {
+    if (t.kind == json::TokenKind::Unsigned) {
+        if (t.unsigned_integer > static_cast<std::uint64_t>(std::numeric_limits<T>::max())) json::invalid_value(t, name);
+        return static_cast<T>(t.unsigned_integer);
     }
-    if (v.is_number_integer()) {
-        std::int64_t i = v.get<std::int64_t>();
+    if (t.kind == json::TokenKind::Integer) {
+        const std::int64_t i = t.integer;
         if constexpr (std::numeric_limits<T>::is_signed) {
             if (i < static_cast<std::int64_t>(std::numeric_limits<T>::min()) ||
                 i > static_cast<std::int64_t>(std::numeric_limits<T>::max()))
-                json::invalid_value(v, name);
+                json::invalid_value(t, name);
         } else {
             if (i < 0 || static_cast<std::uint64_t>(i) > static_cast<std::uint64_t>(std::numeric_limits<T>::max()))
-                json::invalid_value(v, name);
+                json::invalid_value(t, name);
         }
         return static_cast<T>(i);
     }
-    json::invalid_type(v, name);
+    json::invalid_type(t, name);
 }
 
 }  // namespace
 
-bool Decoder<bool>::decode(const Json& v) {
-    if (!v.is_boolean()) json::invalid_type(v, "a boolean");
-    return v.get<bool>();
+bool Decoder<bool>::read(json::Source&, const json::Token& t) {
+    if (t.kind != json::TokenKind::Boolean) json::invalid_type(t, "a boolean");
+    return t.boolean;
 }
-std::int32_t Decoder<std::int32_t>::decode(const Json& v) { return decode_integer<std::int32_t>(v, "i32"); }
-std::uint8_t Decoder<std::uint8_t>::decode(const Json& v) { return decode_integer<std::uint8_t>(v, "u8"); }
-std::uint32_t Decoder<std::uint32_t>::decode(const Json& v) { return decode_integer<std::uint32_t>(v, "u32"); }
-std::int64_t Decoder<std::int64_t>::decode(const Json& v) { return decode_integer<std::int64_t>(v, "i64"); }
-std::uint64_t Decoder<std::uint64_t>::decode(const Json& v) { return decode_integer<std::uint64_t>(v, "u64"); }
-
-double Decoder<double>::decode(const Json& v) {
-    if (v.is_number_float()) return v.get<double>();
-    if (v.is_number_unsigned()) return static_cast<double>(v.get<std::uint64_t>());
-    if (v.is_number_integer()) return static_cast<double>(v.get<std::int64_t>());
-    json::invalid_type(v, "f64");
+std::int32_t Decoder<std::int32_t>::read(json::Source&, const json::Token& t) {
+    return read_integer<std::int32_t>(t, "i32");
+}
+std::uint8_t Decoder<std::uint8_t>::read(json::Source&, const json::Token& t) {
+    return read_integer<std::uint8_t>(t, "u8");
+}
+std::uint32_t Decoder<std::uint32_t>::read(json::Source&, const json::Token& t) {
+    return read_integer<std::uint32_t>(t, "u32");
+}
+std::int64_t Decoder<std::int64_t>::read(json::Source&, const json::Token& t) {
+    return read_integer<std::int64_t>(t, "i64");
+}
+std::uint64_t Decoder<std::uint64_t>::read(json::Source&, const json::Token& t) {
+    return read_integer<std::uint64_t>(t, "u64");
 }
 
-std::string Decoder<std::string>::decode(const Json& v) {
-    if (!v.is_string()) json::invalid_type(v, "a string");
-    return v.get<std::string>();
+double Decoder<double>::read(json::Source&, const json::Token& t) {
+    switch (t.kind) {
+        case json::TokenKind::Float: return t.number;
+        case json::TokenKind::Unsigned: return static_cast<double>(t.unsigned_integer);
+        case json::TokenKind::Integer: return static_cast<double>(t.integer);
+        default: json::invalid_type(t, "f64");
+    }
+}
+
+std::string Decoder<std::string>::read(json::Source&, const json::Token& t) {
+    if (t.kind != json::TokenKind::String) json::invalid_type(t, "a string");
+    return std::string(t.text);
 }
 
 void decode_record(const Json& value, std::string_view struct_name, std::initializer_list<RecordField> fields) {
-    const std::size_t n = fields.size();
-    if (value.is_array()) {
-        std::size_t i = 0;
-        for (const RecordField& f : fields) {
-            if (i >= value.size()) {
-                if (f.optional) {
-                    ++i;
-                    continue;
-                }
-                throw DecodeError("invalid length " + std::to_string(value.size()) + ", expected struct " +
-                                  std::string(struct_name) + " with " + std::to_string(n) + " elements");
-            }
-            const Json& e = value[i];
-            if (!(f.optional && e.is_null())) f.read(e);
-            ++i;
-        }
-        if (value.size() > n)
-            throw DecodeError("invalid length " + std::to_string(value.size()) +
-                              ", expected fewer elements in array");
-        return;
-    }
-    if (!value.is_object()) json::invalid_type(value, "struct " + std::string(struct_name));
-
-    std::vector<bool> seen(n, false);
-    const auto dup = json::duplicate_key(value);
-    for (auto it = value.begin(); it != value.end(); ++it) {
-        std::size_t i = 0;
-        for (const RecordField& f : fields) {
-            if (f.key == it.key()) {
-                // The first value of a repeated key is read (its type is checked) before the
-                // repeat is reported, as a streaming reader meets the second occurrence later.
-                if (!(f.optional && it->is_null())) f.read(*it);
-                seen[i] = true;
-                if (dup && *dup == it.key()) throw DecodeError("duplicate field `" + *dup + "`");
-                break;
-            }
-            ++i;
-        }
-    }
-    std::size_t i = 0;
-    for (const RecordField& f : fields) {
-        if (!seen[i] && !f.optional) throw DecodeError("missing field `" + std::string(f.key) + "`");
-        ++i;
-    }
+    std::vector<FieldSpec> specs;
+    specs.reserve(fields.size());
+    for (const RecordField& f : fields) specs.push_back({f.key, f.optional});
+    json::TreeSource source(value);
+    const json::Token first = source.next();
+    read_record(source, first, struct_name, specs, [&](std::size_t i, json::Source& s, const json::Token& t) {
+        (fields.begin() + i)->read(*t.node);
+        json::skip(s, t);
+    });
 }
 
 }  // namespace orlune

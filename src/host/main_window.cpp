@@ -166,15 +166,15 @@ void MainWindow::emit(std::string_view event, const Json& payload) {
     for (std::uint64_t id : events_.listeners(event)) run_script(event_script(event, id, payload));
 }
 
-void MainWindow::answer(std::uint64_t generation, std::uint64_t id, const Reply& reply) {
+void MainWindow::answer(std::uint64_t generation, std::uint64_t id, Reply reply) {
     if (generation != generation_ || !web_) return;  // the page that asked is gone
-    run_script(reply_script(id, reply));
+    run_script(reply_script(id, std::move(reply)));
 }
 
 Responder MainWindow::responder(std::uint64_t id) {
     const std::uint64_t generation = generation_;
     return [generation, id](Reply reply) {
-        if (MainWindow* w = MainWindow::live()) w->answer(generation, id, reply);
+        if (MainWindow* w = MainWindow::live()) w->answer(generation, id, std::move(reply));
     };
 }
 
@@ -241,9 +241,11 @@ void MainWindow::route(PageMessage message) {
 
     // The program's own commands: one task each, answered from a worker thread.
     const std::string name = message.name;
-    Call call{std::move(message.name), std::move(message.payload), [respond](Reply reply) {
-                  wxTheApp->CallAfter([respond, reply = std::move(reply)]() { respond(reply); });
-              }};
+    Call call{std::move(message.name), std::move(message.payload),
+              [respond](Reply reply) {
+                  wxTheApp->CallAfter([respond, reply = std::move(reply)]() mutable { respond(std::move(reply)); });
+              },
+              kReplyRoom};
     if (!app_.handler() || !app_.handler()(std::move(call))) respond(Reply::failure(command_not_found(name)));
 }
 

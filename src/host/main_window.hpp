@@ -43,7 +43,7 @@ private:
     void on_script_message(wxWebViewEvent& event);
     void route(PageMessage message);
     Responder responder(std::uint64_t id);
-    void answer(std::uint64_t generation, std::uint64_t id, const Reply& reply);
+    void answer(std::uint64_t generation, std::uint64_t id, Reply reply);
 
     Reply app_operation(const std::string& op);
     Reply event_operation(const std::string& op, const CommandArgs& args);

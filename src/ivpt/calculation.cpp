@@ -7,9 +7,9 @@
 #include <set>
 #include <utility>
 
-#include "ivpt/quantiles.hpp"
 #include "ivpt/regression.hpp"
 #include "ivpt/summaries.hpp"
+#include "stats/quantiles.hpp"
 
 namespace orlune::ivpt {
 namespace {
@@ -125,8 +125,8 @@ std::optional<std::string> degenerate_reason(const Design& d) {
     if (d.n_total == 0) return std::string("没有可用的记录：每条记录的 AMT 或 Jmax 都无法得到有效的对数值");
     if (d.balanced) {
         if (d.ref_donors == 0) return std::string("数据中没有参比制剂（R）记录，无法计算参比制剂的个体内变异");
-        if (d.replicates == 1 && d.paired_donors >= 2)
-            return std::string("每个供体的每种制剂只有 1 条记录，无法计算个体内变异（自由度为 0）");
+        // One reference record per donor leaves sWR without a degree of freedom.
+        if (d.replicates == 1) return std::string(kNoReferenceReplicates);
         return std::nullopt;
     }
     if (d.n_ref <= d.n_donors)
@@ -138,9 +138,12 @@ std::optional<std::string> degenerate_reason(const Design& d) {
     return std::nullopt;
 }
 
+// Howe's approximation (Howe 1974) of the 95% upper bound of (μT − μR)² − θ·σ²WR, in the form of
+// the FDA IVPT guidance (October 2022): each term's confidence limit, combined as a signed root
+// of the sum of squared differences.
 double reference_scaled_bound(double ihat, double se, double t90, double swr2, double df_chi, double x) {
     const double theta = ivpt_theta();
-    const double chi = chi_squared_quantile(df_chi, 0.95);
+    const double chi = stats::chi_squared_quantile(0.95, df_chi);
     const double y = -theta * swr2;
     const double xb_root = std::abs(ihat) + se * t90;
     const double xb = xb_root * xb_root;
@@ -243,8 +246,8 @@ IvptResult compute_endpoint(const std::vector<PreparedRecord>& records, const De
         r.df = df;
         r.point_est = std::exp(ihat);
         r.l_point_est = ihat;
-        const double t90 = -student_t_quantile(df, 0.05);
-        const double t95 = -student_t_quantile(df, 0.025);
+        const double t90 = -stats::student_t_quantile(0.05, df);
+        const double t95 = -stats::student_t_quantile(0.025, df);
         r.t_value_90 = t90;
         r.t_value_95 = t95;
         r.ci90_lower = std::exp(ihat - se * t90);
@@ -270,6 +273,15 @@ IvptOutcome compute_ivpt(const std::vector<IvptData>& data) {
     }
     out.results.push_back(compute_endpoint(records, design, Endpoint::Amt));
     out.results.push_back(compute_endpoint(records, design, Endpoint::Jmax));
+    // The design has degrees of freedom for sWR; log values so far apart that their squares
+    // overflow still leave it undefined, and no conclusion may rest on it.
+    for (const IvptResult& r : out.results) {
+        if (!std::isfinite(r.swr)) {
+            out.results.clear();
+            out.failure = r.endpoint + " 的参比制剂个体内标准差 sWR 无法计算（对数值超出数值范围）；请检查该终点的数值或对数值";
+            break;
+        }
+    }
     return out;
 }
 

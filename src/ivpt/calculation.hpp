@@ -34,6 +34,10 @@ struct Design {
 
 Design decide_design(const std::vector<PreparedRecord>& records);
 
+inline constexpr const char* kNoReferenceReplicates =
+    "每个供体的每种制剂只有 1 条记录，无法计算参比制剂的个体内变异（自由度为 0）；"
+    "请确认至少一个供体的参比制剂（R）有 2 次及以上的重复测定";
+
 // Why the data cannot be evaluated at all (a text for the user), or nothing when it can.
 std::optional<std::string> degenerate_reason(const Design& design);
 
@@ -47,7 +51,8 @@ bool be_conclusion(double swr, double ub, double point_est, double ci90_lower, d
 // One endpoint for records that passed degenerate_reason.
 IvptResult compute_endpoint(const std::vector<PreparedRecord>& records, const Design& design, Endpoint e);
 
-// The AMT result and the Jmax result, or a failure text for data that cannot be evaluated.
+// The AMT result and the Jmax result, or a failure text for data that cannot be evaluated (also
+// when either endpoint's sWR is not finite).
 struct IvptOutcome {
     std::vector<IvptResult> results;
     std::optional<std::string> failure;

@@ -1,99 +1,138 @@
 #include "ivpt/records.hpp"
 
-namespace orlune::ivpt {
+#include <array>
 
-IvptData decode_ivpt_data(const Json& value) {
-    IvptData d;
-    decode_record(value, "IvptData",
-                  {
-                      {"donor", false, [&](const Json& v) { d.donor = decode<std::int32_t>(v); }},
-                      {"replicate", false, [&](const Json& v) { d.replicate = decode<std::int32_t>(v); }},
-                      {"treat", false, [&](const Json& v) { d.treat = decode<std::string>(v); }},
-                      {"amt", false, [&](const Json& v) { d.amt = decode<double>(v); }},
-                      {"jmax", false, [&](const Json& v) { d.jmax = decode<double>(v); }},
-                      {"lamt", true, [&](const Json& v) { d.lamt = decode<std::optional<double>>(v); }},
-                      {"ljmax", true, [&](const Json& v) { d.ljmax = decode<std::optional<double>>(v); }},
-                  });
+namespace orlune {
+
+ivpt::IvptData Decoder<ivpt::IvptData>::read(json::Source& source, const json::Token& first) {
+    static constexpr std::array<FieldSpec, 7> kFields = {{
+        {"donor"},
+        {"replicate"},
+        {"treat"},
+        {"amt"},
+        {"jmax"},
+        {"lamt", true},
+        {"ljmax", true},
+    }};
+    ivpt::IvptData d;
+    read_record(source, first, "IvptData", kFields, [&](std::size_t i, json::Source& s, const json::Token& t) {
+        switch (i) {
+            case 0: d.donor = read_value<std::int32_t>(s, t); break;
+            case 1: d.replicate = read_value<std::int32_t>(s, t); break;
+            case 2: d.treat = read_value<std::string>(s, t); break;
+            case 3: d.amt = read_value<double>(s, t); break;
+            case 4: d.jmax = read_value<double>(s, t); break;
+            case 5: d.lamt = read_value<std::optional<double>>(s, t); break;
+            case 6: d.ljmax = read_value<std::optional<double>>(s, t); break;
+        }
+    });
     return d;
 }
 
-std::vector<IvptData> decode_ivpt_data_list(const Json& value) {
-    return decode_list(value, decode_ivpt_data);
+namespace ivpt {
+namespace {
+
+void write_row(JsonWriter& out, const IvptRawDataRow& row) {
+    out.begin_object()
+        .field("donor", row.donor)
+        .field("replicate", row.replicate)
+        .field("treat", row.treat)
+        .field("value", row.value)
+        .field("log_value", row.log_value)
+        .end_object();
 }
 
-Json to_json(const IvptRawDataRow& row) {
-    // Written once per record and endpoint, so the members are appended without look-ups.
-    Json j = Json::object();
-    auto& members = j.get_ref<Json::object_t&>();
-    members.reserve(5);
-    members.emplace_back("donor", row.donor);
-    members.emplace_back("replicate", row.replicate);
-    members.emplace_back("treat", row.treat);
-    members.emplace_back("value", row.value);
-    members.emplace_back("log_value", row.log_value);
-    return j;
+void write_summary(JsonWriter& out, const IvptDonorSummary& s) {
+    out.begin_object()
+        .field("donor", s.donor)
+        .field("test_values", s.test_values)
+        .field("ref_values", s.ref_values)
+        .field("test_mean", s.test_mean)
+        .field("ref_mean", s.ref_mean)
+        .field("test_log_mean", s.test_log_mean)
+        .field("ref_log_mean", s.ref_log_mean)
+        .end_object();
 }
 
-Json to_json(const IvptDonorSummary& s) {
-    Json j = Json::object();
-    j["donor"] = s.donor;
-    j["test_values"] = s.test_values;
-    j["ref_values"] = s.ref_values;
-    j["test_mean"] = s.test_mean;
-    j["ref_mean"] = s.ref_mean;
-    j["test_log_mean"] = s.test_log_mean;
-    j["ref_log_mean"] = s.ref_log_mean;
-    return j;
-}
-
-Json to_json(const IvptResult& r) {
-    Json j = Json::object();
-    j["endpoint"] = r.endpoint;
-    j["data_type"] = r.data_type;
-    j["swr"] = r.swr;
-    j["swr2"] = r.swr2;
-    j["ihat"] = r.ihat;
-    j["test_mean"] = r.test_mean;
-    j["ref_mean"] = r.ref_mean;
-    j["point_est"] = r.point_est;
-    j["l_point_est"] = r.l_point_est;
-    j["ub"] = r.ub;
-    j["ci90_lower"] = r.ci90_lower;
-    j["ci90_upper"] = r.ci90_upper;
-    j["ci95_lower"] = r.ci95_lower;
-    j["ci95_upper"] = r.ci95_upper;
-    j["be_conclusion"] = r.be_conclusion;
-    j["n_total"] = r.n_total;
-    j["n_test"] = r.n_test;
-    j["n_ref"] = r.n_ref;
-    j["n_donors"] = r.n_donors;
-    j["replicates"] = r.replicates;
-    j["r_star"] = r.r_star;
-    j["df"] = r.df;
-    j["se"] = r.se;
-    j["t_value_90"] = r.t_value_90;
-    j["t_value_95"] = r.t_value_95;
-    j["theta"] = r.theta;
-    j["sigma_w0"] = r.sigma_w0;
+void write_result(JsonWriter& out, const IvptResult& r) {
+    out.begin_object()
+        .field("endpoint", r.endpoint)
+        .field("data_type", r.data_type)
+        .field("swr", r.swr)
+        .field("swr2", r.swr2)
+        .field("ihat", r.ihat)
+        .field("test_mean", r.test_mean)
+        .field("ref_mean", r.ref_mean)
+        .field("point_est", r.point_est)
+        .field("l_point_est", r.l_point_est)
+        .field("ub", r.ub)
+        .field("ci90_lower", r.ci90_lower)
+        .field("ci90_upper", r.ci90_upper)
+        .field("ci95_lower", r.ci95_lower)
+        .field("ci95_upper", r.ci95_upper)
+        .field("be_conclusion", r.be_conclusion)
+        .field("n_total", r.n_total)
+        .field("n_test", r.n_test)
+        .field("n_ref", r.n_ref)
+        .field("n_donors", r.n_donors)
+        .field("replicates", r.replicates)
+        .field("r_star", r.r_star)
+        .field("df", r.df)
+        .field("se", r.se)
+        .field("t_value_90", r.t_value_90)
+        .field("t_value_95", r.t_value_95)
+        .field("theta", r.theta)
+        .field("sigma_w0", r.sigma_w0);
     if (r.raw_data) {
-        Json rows = Json::array();
-        rows.get_ref<Json::array_t&>().reserve(r.raw_data->size());
-        for (const auto& row : *r.raw_data) rows.push_back(to_json(row));
-        j["raw_data"] = std::move(rows);
+        out.key("raw_data").begin_array();
+        for (const IvptRawDataRow& row : *r.raw_data) write_row(out, row);
+        out.end_array();
     }
     if (r.donor_summary) {
-        Json list = Json::array();
-        list.get_ref<Json::array_t&>().reserve(r.donor_summary->size());
-        for (const auto& s : *r.donor_summary) list.push_back(to_json(s));
-        j["donor_summary"] = std::move(list);
+        out.key("donor_summary").begin_array();
+        for (const IvptDonorSummary& s : *r.donor_summary) write_summary(out, s);
+        out.end_array();
     }
-    return j;
+    out.end_object();
 }
 
-Json to_json(const std::vector<IvptResult>& results) {
-    Json out = Json::array();
-    for (const auto& r : results) out.push_back(to_json(r));
-    return out;
+// A generous guess of the text's length, so that the buffer grows at most once or twice.
+std::size_t text_size_guess(const std::vector<IvptResult>& results) {
+    std::size_t bytes = 64;
+    for (const IvptResult& r : results) {
+        bytes += 1024;
+        if (r.raw_data) bytes += r.raw_data->size() * 96;
+        if (r.donor_summary)
+            for (const IvptDonorSummary& s : *r.donor_summary)
+                bytes += 200 + (s.test_values.size() + s.ref_values.size()) * 16;
+    }
+    return bytes;
 }
 
-}  // namespace orlune::ivpt
+}  // namespace
+
+IvptData decode_ivpt_data(const Json& value) { return decode<IvptData>(value); }
+
+std::vector<IvptData> decode_ivpt_data_list(const Json& value) { return decode<std::vector<IvptData>>(value); }
+
+void write_results(JsonWriter& out, const std::vector<IvptResult>& results) {
+    out.reserve(text_size_guess(results));
+    out.begin_array();
+    for (const IvptResult& r : results) write_result(out, r);
+    out.end_array();
+}
+
+Reply results_reply(const std::vector<IvptResult>& results, std::size_t room) {
+    JsonWriter out(room);
+    write_results(out, results);
+    return std::move(out).reply();
+}
+
+std::string results_json(const std::vector<IvptResult>& results) {
+    JsonWriter out;
+    write_results(out, results);
+    return std::move(out).take();
+}
+
+}  // namespace ivpt
+}  // namespace orlune

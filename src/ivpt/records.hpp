@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "app/command.hpp"
 #include "app/json.hpp"
+#include "app/json_writer.hpp"
 
 namespace orlune::ivpt {
 
@@ -79,10 +81,21 @@ IvptData decode_ivpt_data(const Json& value);
 // A JSON array of observations. Throws DecodeError.
 std::vector<IvptData> decode_ivpt_data_list(const Json& value);
 
-// The JSON forms of the results, keys in declaration order; an absent list leaves its key out.
-Json to_json(const IvptRawDataRow& row);
-Json to_json(const IvptDonorSummary& summary);
-Json to_json(const IvptResult& result);
-Json to_json(const std::vector<IvptResult>& results);
+// The JSON form of the results: one array, keys in declaration order; an absent list leaves its
+// key out.
+void write_results(JsonWriter& out, const std::vector<IvptResult>& results);
+// The same as the success reply of a call whose replies keep `room` blanks in front.
+Reply results_reply(const std::vector<IvptResult>& results, std::size_t room = 0);
+std::string results_json(const std::vector<IvptResult>& results);
 
 }  // namespace orlune::ivpt
+
+namespace orlune {
+
+// One observation, read as the command reads its argument list.
+template <>
+struct Decoder<ivpt::IvptData> {
+    static ivpt::IvptData read(json::Source& source, const json::Token& first);
+};
+
+}  // namespace orlune

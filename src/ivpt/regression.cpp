@@ -62,6 +62,8 @@ void normal_equations(const Sums& s, std::size_t g, Eigen::MatrixXd& a, Eigen::V
 Eigen::MatrixXd pseudo_inverse(const Eigen::MatrixXd& a) {
     Eigen::JacobiSVD<Eigen::MatrixXd> svd(a, Eigen::ComputeFullU | Eigen::ComputeFullV);
     Eigen::VectorXd inv = svd.singularValues();
+    // Absolute cut-off, as the established results use: X'X holds record counts, so its singular
+    // values scale with the counts and never with the unit of the measurements.
     for (Eigen::Index i = 0; i < inv.size(); ++i) inv(i) = inv(i) > 1e-10 ? 1.0 / inv(i) : 0.0;
     return svd.matrixV() * inv.asDiagonal() * svd.matrixU().transpose();
 }
@@ -71,7 +73,8 @@ bool closed_form_inverse(const Eigen::MatrixXd& a, Eigen::MatrixXd& m) {
     Eigen::Matrix<double, P, P> fixed = a;
     Eigen::Matrix<double, P, P> inv;
     bool invertible = false;
-    // Threshold 0: only an exactly zero determinant counts as singular.
+    // Threshold 0: only an exactly zero determinant counts as singular (near-singular systems keep
+    // the plain inverse, as the established results do; the pseudo-inverse serves rank deficiency).
     fixed.computeInverseWithCheck(inv, invertible, 0.0);
     if (invertible) m = inv;
     return invertible;

@@ -6,11 +6,11 @@
 namespace orlune::ivrt {
 
 Reply calculate_ivrt_command(const CommandArgs& args) {
-    const std::vector<IvrtRawRow> rows = args.get_with("data", decode_raw_rows);
+    const auto rows = args.get<std::vector<IvrtRawRow>>("data");
     if (rows.empty()) return Reply::failure("数据列表为空");
     Outcome<IvrtResult> outcome = calculate_ivrt_core(rows);
     if (auto* f = std::get_if<Failure>(&outcome)) return Reply::failure(std::move(f->text));
-    return Reply::value(encode_result(std::get<IvrtResult>(outcome)));
+    return result_reply(std::get<IvrtResult>(outcome), args.reply_room());
 }
 
 }  // namespace orlune::ivrt

@@ -16,6 +16,8 @@ std::optional<Ranks> table_ranks(std::uint64_t n_test, std::uint64_t n_ref) {
 std::uint64_t approx_lower_rank(std::uint64_t n_test, std::uint64_t n_ref) {
     const double n = static_cast<double>(n_test * n_ref);
     const double sum = static_cast<double>(n_test) + static_cast<double>(n_ref);
+    // Normal approximation of the Mann-Whitney U statistic (mean N/2, variance N(n_test+n_ref+1)/12)
+    // at the one-sided 95% point z = 1.645.
     const double lower = 0.5 * n + (-1.645) * std::sqrt((sum + 1.0) * n / 12.0);
     const double rounded = std::round(lower);
     // Clamp before converting: a negative or undefined rank means none, and a value beyond the

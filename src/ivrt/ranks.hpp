@@ -15,6 +15,8 @@ struct RankRow {
 
 // Tabulated ranks (1-based). Each upper rank is n_test * n_ref - lower + 1, except (12, 12),
 // which holds 113.
+// Provenance: (6, 6) -> 8, 29 and (18, 18) -> 110, 215 are the two stages of the FDA SUPAC-SS
+// guidance (1997); the other rows are the program's own established table, kept as it is.
 inline constexpr std::array<RankRow, 13> ci90_rank_table{{
     {6, 6, 8, 29},
     {6, 7, 9, 34},

@@ -3,10 +3,13 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "pbe/mean_squares.hpp"
-#include "pbe/quantiles.hpp"
 #include "pbe/steps.hpp"
+#include "stats/quantiles.hpp"
 
 namespace orlune::pbe {
 namespace {
@@ -26,10 +29,11 @@ double mean_measurement(const std::vector<PbeMeasurement>& data) {
 }
 
 // Upper or lower limit of one variance component: df * E / q, or 0 without degrees of freedom
-// or without a positive quantile.
+// or without a positive quantile. Howe's method for the linearised criterion, with the terms of
+// the FDA draft guidance on budesonide inhalation suspension (September 2012).
 double limit(double df, double e, double q) { return (df > 0 && q > 0) ? (df * e) / q : 0.0; }
 
-double chi_sq(double p, double df) { return df > 0 ? chi_squared_quantile(p, df) : 0.0; }
+double chi_sq(double p, double df) { return df > 0 ? stats::chi_squared_quantile(p, df) : 0.0; }
 
 double sq(double x) { return x * x; }
 
@@ -59,6 +63,60 @@ std::optional<std::string> check_declared_counts(const PbeInputData& in) {
     return std::nullopt;
 }
 
+std::optional<std::string> check_design_matches(const std::vector<PbeMeasurement>& data, const std::string& product,
+                                                std::uint64_t stages, std::uint64_t batches,
+                                                std::uint64_t samples_per_batch) {
+    // Batches, then their containers, then each container's stages, in the order first seen.
+    struct Container {
+        std::int32_t id;
+        std::vector<const std::string*> stages;
+    };
+    struct Batch {
+        const std::string* name;
+        std::vector<Container> containers;
+        std::unordered_map<std::int32_t, std::size_t> index;
+    };
+    std::vector<Batch> found;
+    std::unordered_map<std::string_view, std::size_t> batch_index;
+    std::unordered_set<std::string_view> stage_set;
+    for (const PbeMeasurement& m : data) {
+        auto [b, new_batch] = batch_index.try_emplace(m.batch, found.size());
+        if (new_batch) found.push_back({&m.batch, {}, {}});
+        Batch& batch = found[b->second];
+        auto [c, new_container] = batch.index.try_emplace(m.container, batch.containers.size());
+        if (new_container) batch.containers.push_back({m.container, {}});
+        batch.containers[c->second].stages.push_back(&m.stage);
+        stage_set.insert(m.stage);
+    }
+
+    const std::string lead = product + "的数据与声明的设计不符：";
+    const std::string remedy = "；请检查文件中的批次、容器和阶段列";
+    if (found.size() != batches)
+        return lead + "声明 " + std::to_string(batches) + " 个批次，数据中有 " + std::to_string(found.size()) + " 个批次" + remedy;
+    if (stage_set.size() != stages)
+        return lead + "声明 " + std::to_string(stages) + " 个阶段，数据中有 " + std::to_string(stage_set.size()) + " 个阶段" +
+               remedy;
+    for (const Batch& batch : found) {
+        if (batch.containers.size() != samples_per_batch)
+            return lead + "声明每批 " + std::to_string(samples_per_batch) + " 个容器，批次 " + *batch.name + " 中有 " +
+                   std::to_string(batch.containers.size()) + " 个容器" + remedy;
+    }
+    for (const Batch& batch : found) {
+        for (const Container& c : batch.containers) {
+            const std::string where = "批次 " + *batch.name + " 的容器 " + std::to_string(c.id);
+            if (c.stages.size() != stages)
+                return lead + "声明 " + std::to_string(stages) + " 个阶段，" + where + " 有 " + std::to_string(c.stages.size()) +
+                       " 个测量值；每个容器在每个阶段应各有一个测量值";
+            std::unordered_map<std::string_view, std::size_t> per_stage;
+            for (const std::string* st : c.stages) {
+                if (++per_stage[*st] == 2)
+                    return lead + where + " 在阶段 " + *st + " 有不止一个测量值；每个容器在每个阶段应各有一个测量值";
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 PbeOutcome calculate_pbe_core(const PbeInputData& in) {
     if (auto fault = check_declared_counts(in)) return {std::nullopt, *fault};
 
@@ -67,6 +125,15 @@ PbeOutcome calculate_pbe_core(const PbeInputData& in) {
     if (ref_ln.error) return {std::nullopt, *ref_ln.error};
     LnValues test_ln = ln_transform_positive(in.test_data);
     if (test_ln.error) return {std::nullopt, *test_ln.error};
+
+    // The mean squares divide by the declared counts: data of another shape would give a verdict
+    // for a design that was not measured.
+    if (auto fault = check_design_matches(in.reference_data, "参比制剂", in.stage_count, in.reference_batch_count,
+                                          in.reference_samples_per_batch))
+        return {std::nullopt, *fault};
+    if (auto fault = check_design_matches(in.test_data, "受试制剂", in.stage_count, in.test_batch_count,
+                                          in.test_samples_per_batch))
+        return {std::nullopt, *fault};
 
     PbeResult r;
     // 2. Means.
@@ -112,7 +179,7 @@ PbeOutcome calculate_pbe_core(const PbeInputData& in) {
     const double df4 = nR * (S - 1);
 
     // 9. Quantiles, shared by both criteria.
-    const double t = df_t > 0 ? -student_t_quantile(kTProbability, df_t) : kNaN;
+    const double t = df_t > 0 ? -stats::student_t_quantile(kTProbability, df_t) : kNaN;
     const double q1 = chi_sq(kLowerChiSqProbability, df1);
     const double q2 = chi_sq(kLowerChiSqProbability, df2);
     const double q3 = chi_sq(kUpperChiSqProbability, df3);

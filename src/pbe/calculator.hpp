@@ -4,6 +4,7 @@
 // criteria with their 95% upper bounds, the choice of criterion and the verdict.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "pbe/records.hpp"
 
@@ -21,6 +22,13 @@ inline constexpr double kUpperChiSqProbability = 0.95;
 // A failure text when the declared counts cannot be used: a count of 0, or products and sums of
 // counts beyond the unsigned 64-bit range.
 std::optional<std::string> check_declared_counts(const PbeInputData& in);
+
+// A failure text naming the product and what was found when its measurements are not the declared
+// design: `batches` distinct batches, `samples_per_batch` distinct containers in each, and in each
+// container one measurement per stage, `stages` distinct stages in all.
+std::optional<std::string> check_design_matches(const std::vector<PbeMeasurement>& data, const std::string& product,
+                                                std::uint64_t stages, std::uint64_t batches,
+                                                std::uint64_t samples_per_batch);
 
 // The reference-scaled criterion decides when sigmaR is strictly above σT0 (NaN: constant-scaled).
 inline bool is_reference_scaled(double sigma_r) { return sigma_r > kSigmaT0; }

@@ -6,12 +6,12 @@
 namespace orlune::pbe {
 
 Reply calculate_pbe_command(const CommandArgs& args) {
-    const PbeInputData input = args.get<PbeInputData>("input");
+    const auto input = args.get<PbeInputData>("input");
     if (input.reference_data.empty()) return Reply::failure("参比制剂数据为空");
     if (input.test_data.empty()) return Reply::failure("受试制剂数据为空");
     PbeOutcome outcome = calculate_pbe_core(input);
     if (!outcome.result) return Reply::failure(std::move(outcome.error));
-    return Reply::value(to_json(*outcome.result));
+    return result_reply(*outcome.result, args.reply_room());
 }
 
 }  // namespace orlune::pbe

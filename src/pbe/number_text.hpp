@@ -5,7 +5,7 @@
 namespace orlune::pbe {
 
 // The shortest digits that read back as the same double, in plain decimal notation (never an
-// exponent): 0, -0, -2, -0.5, -0.0000001, 1e21 as 1000000000000000000000. NaN is "NaN".
+// exponent): 0, -0, -2, -0.5, -0.0000001, -1e23 as -100000000000000000000000. NaN is "NaN".
 std::string plain_decimal(double x);
 
 // Exactly six decimals, correctly rounded: 0.123456, -0.004321. NaN is "NaN".

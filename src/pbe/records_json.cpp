@@ -1,94 +1,141 @@
 #include "pbe/records_json.hpp"
 
-#include <cmath>
+#include <array>
 
 namespace orlune {
 
-pbe::PbeMeasurement Decoder<pbe::PbeMeasurement>::decode(const Json& v) {
+pbe::PbeMeasurement Decoder<pbe::PbeMeasurement>::read(json::Source& source, const json::Token& first) {
+    static constexpr std::array<FieldSpec, 5> kFields = {{
+        {"batch"},
+        {"container"},
+        {"stage"},
+        {"product"},
+        {"measurement"},
+    }};
     pbe::PbeMeasurement m;
-    decode_record(v, "PbeMeasurement",
-                  {
-                      {"batch", false, [&](const Json& e) { m.batch = orlune::decode<std::string>(e); }},
-                      {"container", false, [&](const Json& e) { m.container = orlune::decode<std::int32_t>(e); }},
-                      {"stage", false, [&](const Json& e) { m.stage = orlune::decode<std::string>(e); }},
-                      {"product", false, [&](const Json& e) { m.product = orlune::decode<std::string>(e); }},
-                      {"measurement", false, [&](const Json& e) { m.measurement = orlune::decode<double>(e); }},
-                  });
+    read_record(source, first, "PbeMeasurement", kFields, [&](std::size_t i, json::Source& s, const json::Token& t) {
+        switch (i) {
+            case 0: m.batch = read_value<std::string>(s, t); break;
+            case 1: m.container = read_value<std::int32_t>(s, t); break;
+            case 2: m.stage = read_value<std::string>(s, t); break;
+            case 3: m.product = read_value<std::string>(s, t); break;
+            case 4: m.measurement = read_value<double>(s, t); break;
+        }
+    });
     return m;
 }
 
-pbe::PbeInputData Decoder<pbe::PbeInputData>::decode(const Json& v) {
+pbe::PbeInputData Decoder<pbe::PbeInputData>::read(json::Source& source, const json::Token& first) {
+    static constexpr std::array<FieldSpec, 7> kFields = {{
+        {"reference_data"},
+        {"test_data"},
+        {"stage_count"},
+        {"reference_batch_count"},
+        {"test_batch_count"},
+        {"reference_samples_per_batch"},
+        {"test_samples_per_batch"},
+    }};
     using List = std::vector<pbe::PbeMeasurement>;
     pbe::PbeInputData in;
-    auto count = [](std::uint64_t& out) { return [&out](const Json& e) { out = orlune::decode<std::uint64_t>(e); }; };
-    decode_record(v, "PbeInputData",
-                  {
-                      {"reference_data", false, [&](const Json& e) { in.reference_data = orlune::decode<List>(e); }},
-                      {"test_data", false, [&](const Json& e) { in.test_data = orlune::decode<List>(e); }},
-                      {"stage_count", false, count(in.stage_count)},
-                      {"reference_batch_count", false, count(in.reference_batch_count)},
-                      {"test_batch_count", false, count(in.test_batch_count)},
-                      {"reference_samples_per_batch", false, count(in.reference_samples_per_batch)},
-                      {"test_samples_per_batch", false, count(in.test_samples_per_batch)},
-                  });
+    read_record(source, first, "PbeInputData", kFields, [&](std::size_t i, json::Source& s, const json::Token& t) {
+        switch (i) {
+            case 0: in.reference_data = read_value<List>(s, t); break;
+            case 1: in.test_data = read_value<List>(s, t); break;
+            case 2: in.stage_count = read_value<std::uint64_t>(s, t); break;
+            case 3: in.reference_batch_count = read_value<std::uint64_t>(s, t); break;
+            case 4: in.test_batch_count = read_value<std::uint64_t>(s, t); break;
+            case 5: in.reference_samples_per_batch = read_value<std::uint64_t>(s, t); break;
+            case 6: in.test_samples_per_batch = read_value<std::uint64_t>(s, t); break;
+        }
+    });
     return in;
 }
 
 namespace pbe {
+namespace {
 
-Json to_json(const PbeIntermediate& x) {
-    return Json{
-        {"delta", x.delta}, {"ED", x.ED},   {"E1", x.E1},   {"E2", x.E2},   {"E3s", x.E3s}, {"E4s", x.E4s},
-        {"E3c", x.E3c},     {"E4c", x.E4c}, {"HD", x.HD},   {"H1", x.H1},   {"H2", x.H2},   {"H3s", x.H3s},
-        {"H4s", x.H4s},     {"H3c", x.H3c}, {"H4c", x.H4c}, {"UD", x.UD},   {"U1", x.U1},   {"U2", x.U2},
-        {"U3s", x.U3s},     {"U4s", x.U4s}, {"U3c", x.U3c}, {"U4c", x.U4c},
-    };
+void write_intermediate(JsonWriter& out, const PbeIntermediate& x) {
+    out.begin_object()
+        .field("delta", x.delta)
+        .field("ED", x.ED)
+        .field("E1", x.E1)
+        .field("E2", x.E2)
+        .field("E3s", x.E3s)
+        .field("E4s", x.E4s)
+        .field("E3c", x.E3c)
+        .field("E4c", x.E4c)
+        .field("HD", x.HD)
+        .field("H1", x.H1)
+        .field("H2", x.H2)
+        .field("H3s", x.H3s)
+        .field("H4s", x.H4s)
+        .field("H3c", x.H3c)
+        .field("H4c", x.H4c)
+        .field("UD", x.UD)
+        .field("U1", x.U1)
+        .field("U2", x.U2)
+        .field("U3s", x.U3s)
+        .field("U4s", x.U4s)
+        .field("U3c", x.U3c)
+        .field("U4c", x.U4c)
+        .end_object();
 }
 
-Json to_json(const PbeStep& x) {
-    Json results = Json::object();
-    for (const auto& [label, value] : x.results) {
-        // A number that is not finite is written as null, here as everywhere else.
-        if (value.is_number_float() && !std::isfinite(value.get<double>()))
-            results[label] = nullptr;
-        else
-            results[label] = value;
-    }
-    Json out = Json::object();
-    out["stepNumber"] = x.stepNumber;
-    out["name"] = x.name;
-    out["description"] = x.description;
-    out["results"] = std::move(results);
-    return out;
+void write_step(JsonWriter& out, const PbeStep& x) {
+    out.begin_object()
+        .field("stepNumber", x.stepNumber)
+        .field("name", x.name)
+        .field("description", x.description)
+        .key("results")
+        .begin_object();
+    // Numbers that are not finite are written as null here as everywhere else.
+    for (const auto& [label, value] : x.results) out.field(label, value);
+    out.end_object().end_object();
 }
 
-Json to_json(const PbeResult& x) {
-    Json steps = Json::array();
-    for (const PbeStep& s : x.steps) steps.push_back(to_json(s));
-    Json out = Json::object();
-    out["MSBR"] = x.MSBR;
-    out["MSWR"] = x.MSWR;
-    out["MSBT"] = x.MSBT;
-    out["MSWT"] = x.MSWT;
-    out["sigmaR"] = x.sigmaR;
-    out["sigmaT"] = x.sigmaT;
-    out["scaleType"] = x.scaleType;
-    out["Eq"] = x.Eq;
-    out["EqR"] = x.EqR;
-    out["EqT"] = x.EqT;
-    out["HetaR"] = x.HetaR;
-    out["HetaT"] = x.HetaT;
-    out["isEquivalent"] = x.isEquivalent;
-    out["intermediateRef"] = to_json(x.intermediateRef);
-    out["intermediateCon"] = to_json(x.intermediateCon);
-    out["refLnMean"] = x.refLnMean;
-    out["testLnMean"] = x.testLnMean;
-    out["refOrigMean"] = x.refOrigMean;
-    out["testOrigMean"] = x.testOrigMean;
-    out["UqR"] = x.UqR;
-    out["UqT"] = x.UqT;
-    out["steps"] = std::move(steps);
-    return out;
+}  // namespace
+
+void write_result(JsonWriter& out, const PbeResult& x) {
+    out.begin_object()
+        .field("MSBR", x.MSBR)
+        .field("MSWR", x.MSWR)
+        .field("MSBT", x.MSBT)
+        .field("MSWT", x.MSWT)
+        .field("sigmaR", x.sigmaR)
+        .field("sigmaT", x.sigmaT)
+        .field("scaleType", x.scaleType)
+        .field("Eq", x.Eq)
+        .field("EqR", x.EqR)
+        .field("EqT", x.EqT)
+        .field("HetaR", x.HetaR)
+        .field("HetaT", x.HetaT)
+        .field("isEquivalent", x.isEquivalent)
+        .key("intermediateRef");
+    write_intermediate(out, x.intermediateRef);
+    out.key("intermediateCon");
+    write_intermediate(out, x.intermediateCon);
+    out.field("refLnMean", x.refLnMean)
+        .field("testLnMean", x.testLnMean)
+        .field("refOrigMean", x.refOrigMean)
+        .field("testOrigMean", x.testOrigMean)
+        .field("UqR", x.UqR)
+        .field("UqT", x.UqT)
+        .key("steps")
+        .begin_array();
+    for (const PbeStep& s : x.steps) write_step(out, s);
+    out.end_array().end_object();
+}
+
+Reply result_reply(const PbeResult& x, std::size_t room) {
+    JsonWriter out(room);
+    write_result(out, x);
+    return std::move(out).reply();
+}
+
+std::string result_json(const PbeResult& x) {
+    JsonWriter out;
+    write_result(out, x);
+    return std::move(out).take();
 }
 
 }  // namespace pbe

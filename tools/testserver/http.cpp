@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "app/json.hpp"
+#include "app/json_writer.hpp"
 
 namespace orlune::testserver {
 namespace {
@@ -119,24 +120,31 @@ std::optional<PageCall> parse_page_call(std::string_view message) {
     return call;
 }
 
-std::string reply_envelope(long long id, bool ok, std::string_view value_json_or_error) {
-    std::string out = "{\"id\":" + std::to_string(id);
+ReplyEnvelope reply_envelope(long long id, bool ok, std::string_view value_json_or_error) {
+    ReplyEnvelope e;
+    e.head = "{\"id\":" + std::to_string(id);
     if (ok) {
-        out += ",\"ok\":true,\"value\":";
-        out += value_json_or_error;
+        e.head += ",\"ok\":true,\"value\":";
+        e.value = value_json_or_error;
     } else {
-        out += ",\"ok\":false,\"error\":";
-        out += Json(std::string(value_json_or_error)).dump(-1, ' ', false, Json::error_handler_t::replace);
+        e.head += ",\"ok\":false,\"error\":";
+        append_json_string(e.head, value_json_or_error, InvalidUtf8::Replace);
     }
-    out += '}';
+    e.tail = "}";
+    return e;
+}
+
+std::string response_head(int status, std::string_view reason, std::string_view content_type,
+                          std::size_t content_length) {
+    std::string out = "HTTP/1.1 " + std::to_string(status) + " " + std::string(reason) + "\r\n";
+    out += "Content-Type: " + std::string(content_type) + "\r\n";
+    out += "Content-Length: " + std::to_string(content_length) + "\r\n";
+    out += "Cache-Control: no-store\r\nConnection: close\r\n\r\n";
     return out;
 }
 
 std::string response(int status, std::string_view reason, std::string_view content_type, std::string_view body, bool head_only) {
-    std::string out = "HTTP/1.1 " + std::to_string(status) + " " + std::string(reason) + "\r\n";
-    out += "Content-Type: " + std::string(content_type) + "\r\n";
-    out += "Content-Length: " + std::to_string(body.size()) + "\r\n";
-    out += "Cache-Control: no-store\r\nConnection: close\r\n\r\n";
+    std::string out = response_head(status, reason, content_type, body.size());
     if (!head_only) out += body;
     return out;
 }

@@ -55,21 +55,25 @@ bool send_all(int fd, std::string_view data) {
     return true;
 }
 
-std::string answer_invoke(const std::string& body) {
+// Runs one page call and sends the reply envelope, the value as the command wrote it.
+void answer_invoke(int fd, std::string body) {
     auto call = parse_page_call(body);
-    if (!call) return response(400, "Bad Request", "text/plain; charset=utf-8", "malformed page message");
-    const orlune::Payload payload = call->bytes ? orlune::Payload::bytes(std::move(call->body))
-                                                : orlune::Payload::json(std::move(call->body));
-    const orlune::Reply reply = orlune::run_command(call->command, payload);
-    return response(200, "OK", "application/json", reply_envelope(call->id, reply.ok, reply.body));
+    std::string().swap(body);
+    if (!call) {
+        send_all(fd, response(400, "Bad Request", "text/plain; charset=utf-8", "malformed page message"));
+        return;
+    }
+    orlune::Payload payload = call->bytes ? orlune::Payload::bytes(std::move(call->body))
+                                          : orlune::Payload::json(std::move(call->body));
+    const orlune::Reply reply = orlune::run_command(call->command, std::move(payload));
+    const ReplyEnvelope envelope = reply_envelope(call->id, reply.ok, reply.ok ? reply.text() : reply.body);
+    send_all(fd, response_head(200, "OK", "application/json", envelope.size()) + envelope.head) &&
+        send_all(fd, envelope.value) && send_all(fd, envelope.tail);
 }
 
 std::string answer(const RequestHead& head, const std::string& body) {
     const std::string_view path = target_path(head.target);
-    if (head.method == "POST") {
-        if (path != "/invoke") return response(404, "Not Found", "text/plain", "not found");
-        return answer_invoke(body);
-    }
+    if (head.method == "POST") return response(404, "Not Found", "text/plain", "not found");
     if (head.method != "GET" && head.method != "HEAD") return response(405, "Method Not Allowed", "text/plain", "");
     auto served = orlune::assets::serve(path);
     if (!served) return response(404, "Not Found", "text/plain", "not found", head.method == "HEAD");
@@ -108,6 +112,10 @@ void handle(int fd) {
         body.append(buf, static_cast<std::size_t>(n));
     }
     body.resize(head->content_length);
+    if (head->method == "POST" && target_path(head->target) == "/invoke") {
+        answer_invoke(fd, std::move(body));
+        return;
+    }
     send_all(fd, answer(*head, body));
 }
 

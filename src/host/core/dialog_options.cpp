@@ -8,9 +8,9 @@ namespace {
 
 template <class T>
 void field(const Json& object, const char* key, T& out) {
-    auto it = object.find(key);
-    if (it == object.end() || it->is_null()) return;
-    out = decode<T>(*it);
+    const Json* v = json::member(object, key);
+    if (!v || v->is_null()) return;
+    out = decode<T>(*v);
 }
 
 DialogFilter decode_filter(const Json& v) {
@@ -32,7 +32,7 @@ FileDialogOptions file_dialog_options(const CommandArgs& args) {
         field(v, "multiple", o.multiple);
         field(v, "directory", o.directory);
         field(v, "defaultPath", o.default_path);
-        if (auto it = v.find("filters"); it != v.end() && !it->is_null()) o.filters = decode_list(*it, decode_filter);
+        if (const Json* f = json::member(v, "filters"); f && !f->is_null()) o.filters = decode_list(*f, decode_filter);
         return o;
     });
 }
@@ -64,7 +64,7 @@ MessageOptions message_options(const CommandArgs& args) {
         else if (*kind == "info")
             o.kind = MessageKind::Info;
         else
-            args.fail("kind", "unknown variant `" + *kind + "`, expected one of `info`, `warning`, `error`");
+            args.fail("kind", "unknown variant `" + json::cut_echo(*kind) + "`, expected one of `info`, `warning`, `error`");
     }
     return o;
 }

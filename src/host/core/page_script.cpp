@@ -1,44 +1,50 @@
 #include "host/core/page_script.hpp"
 
+#include "app/json_writer.hpp"
+
 namespace orlune::host {
 namespace {
 
 constexpr std::string_view kReplyCall = "window.__ORLUNE_IPC__&&window.__ORLUNE_IPC__.reply(";
 constexpr std::string_view kEventCall = "window.__ORLUNE_IPC__&&window.__ORLUNE_IPC__.event(";
 
-std::string dump(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
-
 }  // namespace
 
-std::string json_string(std::string_view text) { return dump(Json(std::string(text))); }
+std::string json_string(std::string_view text) {
+    std::string out;
+    append_json_string(out, text, InvalidUtf8::Replace);
+    return out;
+}
 
-std::string reply_script(std::uint64_t id, const Reply& reply) {
-    std::string script(kReplyCall);
-    if (reply.ok) {
-        const std::string_view value = reply.body.empty() ? std::string_view("null") : std::string_view(reply.body);
-        script.reserve(script.size() + value.size() + 48);
-        script += "{\"id\":";
-        script += std::to_string(id);
-        script += ",\"ok\":true,\"value\":";
-        script += value;
-        script += "})";
-    } else {
-        Json envelope = Json::object();
-        envelope["id"] = id;
-        envelope["ok"] = false;
-        envelope["error"] = reply.body;
-        script += dump(envelope);
-        script += ")";
+std::string reply_script(std::uint64_t id, Reply reply) {
+    std::string head(kReplyCall);
+    head += "{\"id\":";
+    head += std::to_string(id);
+    if (!reply.ok) {
+        head += ",\"ok\":false,\"error\":";
+        append_json_string(head, reply.body, InvalidUtf8::Replace);
+        head += "})";
+        return head;
     }
-    return script;
+    head += ",\"ok\":true,\"value\":";
+    const std::string_view value = reply.text();
+    if (!value.empty() && reply.room >= head.size()) {
+        // The head goes into the room right before the text; the blanks left in front are harmless.
+        std::string script = std::move(reply.body);
+        script.replace(reply.room - head.size(), head.size(), head);
+        script += "})";
+        return script;
+    }
+    head.reserve(head.size() + value.size() + 2);
+    head += value.empty() ? std::string_view("null") : value;
+    head += "})";
+    return head;
 }
 
 std::string event_script(std::string_view event, std::uint64_t listener_id, const Json& payload) {
-    Json envelope = Json::object();
-    envelope["event"] = std::string(event);
-    envelope["id"] = listener_id;
-    envelope["payload"] = payload;
-    return std::string(kEventCall) + dump(envelope) + ")";
+    JsonWriter w(0, InvalidUtf8::Replace);
+    w.begin_object().field("event", event).field("id", listener_id).key("payload").value(payload).end_object();
+    return std::string(kEventCall) + std::move(w).take() + ")";
 }
 
 }  // namespace orlune::host

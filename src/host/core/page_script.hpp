@@ -1,6 +1,7 @@
 #pragma once
 // The scripts through which the host answers the page and delivers events. Every script is built
 // from a JSON-encoded envelope; no text is ever pasted into script source unencoded.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -9,9 +10,15 @@
 
 namespace orlune::host {
 
+// Blanks that command replies keep in front of their text (Call::reply_room), enough for the
+// envelope's head with any page id, so that reply_script() writes the head there and never copies
+// the text.
+inline constexpr std::size_t kReplyRoom = 96;
+
 // window.__ORLUNE_IPC__.reply({"id":..,"ok":true,"value":..}) or ({"id":..,"ok":false,"error":".."}).
-// A success body is JSON text from the reply encoder and is embedded as it is.
-std::string reply_script(std::uint64_t id, const Reply& reply);
+// A success text is embedded as it is; when the reply has room for the head, the script is built
+// in the reply's own buffer (after the unused blanks of the room).
+std::string reply_script(std::uint64_t id, Reply reply);
 
 // window.__ORLUNE_IPC__.event({"event":..,"id":..,"payload":..}) for one listener.
 std::string event_script(std::string_view event, std::uint64_t listener_id, const Json& payload);

@@ -12,15 +12,15 @@ std::pair<bool, const Json*> unit_and_value(const Json& value, const char* what)
     auto it = value.begin();
     if (it.key() == "Physical") return {true, &it.value()};
     if (it.key() == "Logical") return {false, &it.value()};
-    throw DecodeError("unknown variant `" + it.key() + "`, expected `Physical` or `Logical`");
+    throw DecodeError("unknown variant `" + json::cut_echo(it.key()) + "`, expected `Physical` or `Logical`");
 }
 
 double coordinate(const Json& object, const char* key, const char* struct_name) {
     if (!object.is_object()) json::invalid_type(object, std::string("struct ") + struct_name);
-    auto it = object.find(key);
-    if (it == object.end()) throw DecodeError(std::string("missing field `") + key + "`");
-    const double v = decode<double>(*it);
-    if (!std::isfinite(v)) json::invalid_value(*it, "a finite number");
+    const Json* found = json::member(object, key);
+    if (!found) throw DecodeError(std::string("missing field `") + key + "`");
+    const double v = decode<double>(*found);
+    if (!std::isfinite(v)) json::invalid_value(*found, "a finite number");
     return v;
 }
 

@@ -134,6 +134,7 @@ case $scenario in
     ;;
   close-busy)
     mkfifo "$work/fifo"
+    exec 4<>"$work/fifo"  # a reader that never reads: the write waits for room for ever
     sed "s|@FIFO@|$work/fifo|" "$here/scripts/busy.js" >"$work/busy.js"
     "$probe" --script "$work/busy.js" --keep-open >"$work/busy.out" 2>"$work/busy.err" &
     pid=$!

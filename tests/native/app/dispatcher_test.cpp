@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -112,7 +114,7 @@ TEST(Reply, NonFiniteNumbersBecomeNullAndTheRestStays) {
     v["n"] = 3;
     const Reply r = Reply::value(v);
     ASSERT_TRUE(r.ok);
-    EXPECT_EQ(r.body, R"({"name":"x","nan":null,"inf":null,"neg":null,"list":[1.5,null,0.1,1e+300,2.0],"n":3})");
+    EXPECT_EQ(r.body, R"({"name":"x","nan":null,"inf":null,"neg":null,"list":[1.5,null,0.1,1e300,2.0],"n":3})");
 }
 
 TEST(Reply, BytesAreDecimalArraysWithoutBlanks) {
@@ -202,20 +204,27 @@ TEST(Dispatcher, CallsAreAnsweredInTheOrderTheyFinish) {
             done.set_value();
         };
     };
-    // The first call blocks on the pipe until something writes to it; the second does not.
-    ASSERT_TRUE(dispatch(Call{"read_file_bytes", Payload::json(Json{{"path", fifo.string()}}.dump()),
+    // The first call writes more into the pipe than it holds and waits until the reader reads;
+    // the second does not wait.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const std::size_t size = 1 << 20;
+    ASSERT_TRUE(dispatch(Call{"write_file",
+                              Payload::json(Json{{"path", fifo.string()}, {"contents", std::vector<int>(size, 'z')}}.dump()),
                               reply_to("first", first_done)}));
     ASSERT_TRUE(dispatch(Call{"read_file_bytes", Payload::json(Json{{"path", file.string()}}.dump()),
                               reply_to("second", second_done)}));
     second_done.get_future().wait();
-    {
-        const int w = ::open(fifo.c_str(), O_WRONLY);
-        ASSERT_GE(w, 0);
-        ASSERT_EQ(::write(w, "z", 1), 1);
-        ::close(w);
+    auto first = first_done.get_future();
+    std::size_t received = 0;
+    for (char buf[65536]; received < size && first.wait_for(std::chrono::seconds(0)) != std::future_status::ready;) {
+        const ssize_t n = ::read(reader, buf, sizeof buf);
+        if (n > 0) received += static_cast<std::size_t>(n);
+        else std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    first_done.get_future().wait();
-    EXPECT_EQ(order, (std::vector<std::string>{"second:[97,98]", "first:[122]"}));
+    ::close(reader);
+    first.wait();
+    EXPECT_EQ(order, (std::vector<std::string>{"second:[97,98]", "first:null"}));
     fs::remove_all(dir);
 }
 

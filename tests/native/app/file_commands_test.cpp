@@ -1,12 +1,18 @@
 // write_file and read_file_bytes in temporary folders, through the real dispatcher.
+#include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <set>
 #include <string>
@@ -29,6 +35,94 @@ Reply write_file(const std::string& path, const std::vector<int>& bytes) {
 Reply read_file_bytes(const std::string& path) {
     return run_command("read_file_bytes", Payload::json(Json{{"path", path}}.dump()));
 }
+Reply show_in_folder(const std::string& path) {
+    return run_command("show_in_folder", Payload::json(Json{{"path", path}}.dump()));
+}
+
+// Runs `call` on a thread of its own and gives its reply, or fails the test when it has not
+// answered within a minute (a command that blocks). `unblock` then releases it.
+template <class F, class U>
+Reply answered_in_time(F call, U unblock) {
+    auto reply = std::async(std::launch::async, call);
+    if (reply.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        ADD_FAILURE() << "the command is still waiting";
+        unblock();
+    }
+    return reply.get();
+}
+
+// The user the unprivileged commands run as when the tests run as root.
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNogroup = 65534;
+
+// Runs one command in a child process (orlune-invoke) as an ordinary user: when the tests run as
+// root, the child gives up root first, so that file and folder permissions apply as they do to
+// the user of the program. `file_size_limit` becomes the child's RLIMIT_FSIZE, with SIGXFSZ left
+// at its default action (ending the process).
+Reply run_unprivileged(const std::string& command, const Json& args, const fs::path& scratch,
+                       rlim_t file_size_limit = RLIM_INFINITY) {
+    const fs::path args_file = scratch / "args.json";
+    std::ofstream(args_file) << args.dump();
+    fs::permissions(args_file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    int out[2];
+    if (::pipe(out) != 0) return Reply::failure("pipe failed");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], 1);
+        ::close(out[0]);
+        ::close(out[1]);
+        ::signal(SIGXFSZ, SIG_DFL);
+        ::signal(SIGPIPE, SIG_DFL);
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(kNogroup) != 0 || ::setuid(kNobody) != 0))
+            ::_exit(120);
+        if (file_size_limit != RLIM_INFINITY) {
+            rlimit lim{file_size_limit, file_size_limit};
+            if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) ::_exit(121);
+        }
+        ::execl(ORLUNE_INVOKE, "orlune-invoke", command.c_str(), args_file.c_str(), static_cast<char*>(nullptr));
+        ::_exit(122);
+    }
+    ::close(out[1]);
+    std::string line;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        line.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    fs::remove(args_file);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return Reply::failure("orlune-invoke ended with status " + std::to_string(status));
+    const Json reply = Json::parse(line);
+    if (reply.at("ok").get<bool>()) return Reply::json_text(reply.at("value").dump());
+    return Reply::failure(reply.at("error").get<std::string>());
+}
+
+// Gives a file or folder to the unprivileged user (when the tests run as root).
+void hand_over(const fs::path& p) {
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(p.c_str(), kNobody, kNogroup), 0) << p;
+    }
+}
+
+// Makes writes past `bytes` fail with EFBIG for this process while it lives, with SIGXFSZ at its
+// default action: a write that let the signal through would end the test program.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit small = old_;
+        small.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &old_); }
+
+private:
+    rlimit old_{};
+};
 
 std::string slurp(const fs::path& p) {
     std::ifstream f(p, std::ios::binary);
@@ -50,10 +144,16 @@ protected:
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
+        scratch_ = dir_.string() + "-scratch";
+        fs::remove_all(scratch_);
+        fs::create_directories(scratch_);
     }
-    void TearDown() override { fs::remove_all(dir_); }
+    void TearDown() override {
+        fs::remove_all(dir_);
+        fs::remove_all(scratch_);
+    }
     std::string at(const std::string& name) const { return (dir_ / name).string(); }
-    fs::path dir_;
+    fs::path dir_, scratch_;
 };
 
 TEST(OsErrorText, SystemMessageAndNumber) {
@@ -225,35 +325,146 @@ TEST_F(FileCommands, AFileWithSeveralNamesKeepsThem) {
 
 TEST_F(FileCommands, WritesIntoAPipeInPlace) {
     ASSERT_EQ(::mkfifo(at("pipe").c_str(), 0600), 0);
-    std::string received;
-    std::thread reader([&] { received = slurp(at("pipe")); });
+    // The reader is there before the write: opened without waiting for a writer.
+    const int reader = ::open(at("pipe").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
     const Reply w = write_file(at("pipe"), {'h', 'i'});
-    reader.join();
     EXPECT_TRUE(w.ok) << w.body;
-    EXPECT_EQ(received, "hi");
+    char buf[8] = {};
+    EXPECT_EQ(::read(reader, buf, sizeof buf), 2);
+    EXPECT_EQ(std::string(buf, 2), "hi");
+    ::close(reader);
     EXPECT_EQ(fs::status(at("pipe")).type(), fs::file_type::fifo);
 }
 
+// Pipes never make a command wait for ever, and a reader that goes away ends the write with a
+// failure, not the program.
+TEST_F(FileCommands, PipesNeverBlock) {
+    ASSERT_EQ(::mkfifo(at("pipe").c_str(), 0600), 0);
+    auto release = [this] {
+        const int fd = ::open(at("pipe").c_str(), O_RDWR | O_NONBLOCK);  // a reader and a writer at once
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ::close(fd);
+    };
+    const Reply read = answered_in_time([this] { return read_file_bytes(at("pipe")); }, release);
+    EXPECT_EQ(read.body, std::string("读取文件失败: ") + files::kNotARegularFileText);
+    const Reply write = answered_in_time([this] { return write_file(at("pipe"), {'x'}); }, release);
+    EXPECT_EQ(write.body, std::string("写入文件失败: ") + files::kPipeWithoutReaderText);
+
+    // A reader that closes while the writer waits for room in the pipe.
+    const int reader = ::open(at("pipe").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    auto writing = std::async(std::launch::async, [this] { return write_file(at("pipe"), std::vector<int>(1 << 20, 'p')); });
+    int queued = 0;
+    for (int i = 0; i < 6000 && queued == 0; ++i) {
+        ::ioctl(reader, FIONREAD, &queued);
+        if (queued == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_GT(queued, 0) << "the write never started";
+    ::close(reader);
+    ASSERT_EQ(writing.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_EQ(writing.get().body, "写入文件失败: Broken pipe (os error 32)");
+}
+
+// Only regular files are read; the size is checked before a byte is read.
+TEST_F(FileCommands, ReadRefusesWhatIsNotARegularFileOrTooLarge) {
+    const int fd = ::open(at("huge").c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(files::kMaxReadBytes + 1)), 0);  // sparse: no disk used
+    ::close(fd);
+    const std::string not_regular = std::string("读取文件失败: ") + files::kNotARegularFileText;
+    const struct {
+        std::string path;
+        std::string text;
+    } cases[] = {
+        {"/dev/zero", not_regular},  // would grow without end
+        {"/dev/null", not_regular},
+        {at("huge"), std::string("读取文件失败: ") + files::kFileTooLargeText},
+    };
+    for (const auto& c : cases) {
+        if (!fs::exists(c.path)) continue;
+        EXPECT_EQ(read_file_bytes(c.path).body, c.text) << c.path;
+    }
+}
+
+// A NUL byte would cut the path short at the system: "a.txt\0.png" names "a.txt". Every file
+// command refuses such a path before it touches anything.
+TEST_F(FileCommands, PathsWithANulAreRefused) {
+    put(at("nul.txt"), "kept");
+    const std::string path = at("nul.txt") + std::string(1, '\0') + ".png";
+    const std::string missing = at("new.txt") + std::string(1, '\0') + ".png";
+    const struct {
+        Reply reply;
+        const char* prefix;
+    } cases[] = {
+        {write_file(path, {'x'}), "写入文件失败: "},
+        {write_file(missing, {'x'}), "写入文件失败: "},
+        {read_file_bytes(path), "读取文件失败: "},
+        {show_in_folder(path), "打开文件夹失败: "},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FALSE(c.reply.ok);
+        EXPECT_EQ(c.reply.body, std::string(c.prefix) + files::kNulInPathText);
+    }
+    EXPECT_EQ(slurp(at("nul.txt")), "kept");
+    EXPECT_EQ(names_in(dir_), std::set<std::string>{"nul.txt"});
+}
+
+// A file with several names is written in place; a write that fails half-way puts the old bytes
+// back instead of leaving a cut file.
+TEST_F(FileCommands, FailedInPlaceWriteKeepsTheOldContent) {
+    put(at("a"), "old content");
+    fs::create_hard_link(at("a"), at("b"));
+    struct {
+        const char* name;
+        std::size_t size;
+    } cases[] = {{"longer than the limit", 64 * 1024}, {"just over the limit", 4097}};
+    for (const auto& c : cases) {
+        Reply w;
+        {
+            const FileSizeLimit limit(4096);
+            w = write_file(at("b"), std::vector<int>(c.size, 'n'));
+        }
+        EXPECT_EQ(w.body, "写入文件失败: File too large (os error 27)") << c.name;
+        EXPECT_EQ(slurp(at("a")), "old content") << c.name;
+        EXPECT_EQ(fs::hard_link_count(at("a")), 2u);
+    }
+    // Shorter and longer new contents replace the old one whole.
+    ASSERT_TRUE(write_file(at("b"), {'x'}).ok);
+    EXPECT_EQ(slurp(at("a")), "x");
+    ASSERT_TRUE(write_file(at("a"), std::vector<int>(5000, 'y')).ok);
+    EXPECT_EQ(slurp(at("b")), std::string(5000, 'y'));
+    EXPECT_EQ(names_in(dir_), (std::set<std::string>{"a", "b"}));
+}
+
 TEST_F(FileCommands, ReadOnlyFileIsRefused) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
     put(at("ro"), "keep");
+    hand_over(at("ro"));
     ::chmod(at("ro").c_str(), 0444);
-    const Reply w = write_file(at("ro"), {'x'});
+    const Reply w = run_unprivileged("write_file", Json{{"path", at("ro")}, {"contents", {'x'}}}, scratch_);
     EXPECT_EQ(w.body, "写入文件失败: Permission denied (os error 13)");
     EXPECT_EQ(slurp(at("ro")), "keep");
 }
 
 TEST_F(FileCommands, WritableFileInAClosedFolderIsWrittenInPlace) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root may write into any folder";
     put(at("open"), "old content");
     ::chmod(at("open").c_str(), 0644);
+    hand_over(at("open"));
+    hand_over(dir_);
     ::chmod(dir_.c_str(), 0555);
-    const Reply ok = write_file(at("open"), {'n'});
-    const Reply refused = write_file(at("new"), {'n'});
+    auto write = [this](const std::string& name, std::vector<int> bytes, rlim_t limit = RLIM_INFINITY) {
+        return run_unprivileged("write_file", Json{{"path", at(name)}, {"contents", bytes}}, scratch_, limit);
+    };
+    const Reply ok = write("open", {'n'});
+    const Reply refused = write("new", {'n'});
+    // A write that fails half-way (the file size limit) leaves the old bytes.
+    const Reply cut = write("open", std::vector<int>(64 * 1024, 'x'), 4096);
+    const std::string after_cut = slurp(at("open"));
     ::chmod(dir_.c_str(), 0755);
     EXPECT_TRUE(ok.ok) << ok.body;
-    EXPECT_EQ(slurp(at("open")), "n");
     EXPECT_EQ(refused.body, "写入文件失败: Permission denied (os error 13)");
+    EXPECT_EQ(cut.body, "写入文件失败: File too large (os error 27)");
+    EXPECT_EQ(after_cut, "n");
     EXPECT_EQ(names_in(dir_), std::set<std::string>{"open"});
 }
 

@@ -27,4 +27,11 @@ check "write_file" write_file "{\"path\":\"$dir/out\",\"contents\":[104,105]}" '
 
 check "unknown command" Write_file '{}' '{"ok":false,"error":"Command Write_file not found"}'
 
+# Numbers in the shortest form that reads back: 1e-7, not 1e-07.
+printf '%s' '{"dataList":[[1,1,"T",1e-7,2],[1,2,"T",3,4],[1,1,"R",5,6],[1,2,"R",7,8.5],[2,1,"T",1,1],[2,2,"T",2,2],[2,1,"R",3,3],[2,2,"R",4,4]]}' \
+  | "$invoke" calculate_ivpt > "$dir/ivpt" 2> "$dir/stderr"
+for want in '{"ok":true,' '"value":1e-7,' '"test_values":[1e-7,3.0]'; do
+  grep -qF "$want" "$dir/ivpt" || { echo "FAIL calculate_ivpt: no $want in $(head -c 300 "$dir/ivpt")"; failed=1; }
+done
+
 exit $failed

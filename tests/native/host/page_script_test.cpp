@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/json_writer.hpp"
 #include "host/core/page_script.hpp"
 
 using orlune::Json;
@@ -59,4 +60,22 @@ TEST(EventScript, CarriesEventListenerAndPayload) {
     EXPECT_EQ(env["payload"], payload);
     EXPECT_EQ(envelope(event_script("orlune://drag-leave", 1, nullptr), "window.__ORLUNE_IPC__.event")["payload"],
               nullptr);
+}
+
+TEST(ReplyScript, AReplyWithRoomGetsItsHeadInPlace) {
+    for (std::uint64_t id : {std::uint64_t{0}, std::uint64_t{9007199254740992ULL}}) {
+        orlune::JsonWriter w(orlune::host::kReplyRoom);
+        w.begin_object().field("v", 1e-7).end_object();
+        Reply reply = std::move(w).reply();
+        reply.body.reserve(reply.body.size() + 2);
+        const char* buffer = reply.body.data();
+        const std::string script = reply_script(id, std::move(reply));
+        // The same script as without room, after blanks; built in the reply's own buffer.
+        const std::string expected = reply_script(id, Reply::json_text(R"({"v":1e-7})"));
+        ASSERT_GE(script.size(), expected.size());
+        EXPECT_EQ(script.substr(script.size() - expected.size()), expected);
+        EXPECT_EQ(script.find_first_not_of(' '), script.size() - expected.size());
+        EXPECT_EQ(script.data(), buffer);
+        EXPECT_EQ(envelope(script, "window.__ORLUNE_IPC__.reply")["value"]["v"], 1e-7);
+    }
 }

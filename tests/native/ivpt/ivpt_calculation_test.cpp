@@ -308,14 +308,9 @@ TEST(IvptCalculation, NoIntervalWithoutEvidenceOfADifference) {
     }
 }
 
-TEST(IvptCalculation, SingleReferenceRecord) {
-    const IvptOutcome out = compute_ivpt({rec(1, "R", 2.0)});
-    ASSERT_FALSE(out.failure) << *out.failure;
-    const IvptResult& r = out.results[0];
-    EXPECT_EQ(r.data_type, "Balanced");
-    EXPECT_EQ(r.replicates, 1u);
-    EXPECT_TRUE(std::isnan(r.swr2) && std::isnan(r.swr));
-    expect_no_interval(r);
+IvptData with_lamt(IvptData d, double lamt) {
+    d.lamt = lamt;
+    return d;
 }
 
 TEST(IvptCalculation, DataThatCannotBeEvaluated) {
@@ -329,8 +324,16 @@ TEST(IvptCalculation, DataThatCannotBeEvaluated) {
          "没有可用的记录：每条记录的 AMT 或 Jmax 都无法得到有效的对数值"},
         {"balanced without reference records", {rec(1, "T"), rec(1, "T"), rec(2, "T"), rec(2, "T")},
          "数据中没有参比制剂（R）记录，无法计算参比制剂的个体内变异"},
+        // sWR would be undefined (null): no reference replicate of any donor.
         {"balanced, one record per donor and product", {rec(1, "T"), rec(1, "R"), rec(2, "T"), rec(2, "R")},
-         "每个供体的每种制剂只有 1 条记录，无法计算个体内变异（自由度为 0）"},
+         kNoReferenceReplicates},
+        {"a single reference record", {rec(1, "R", 2.0)}, kNoReferenceReplicates},
+        {"one record per donor and product, one donor with both", {rec(1, "T"), rec(1, "R"), rec(2, "T")},
+         kNoReferenceReplicates},
+        {"reference log values whose squared spread overflows",
+         {rec(1, "T", 1.0), rec(1, "T", 1.1), with_lamt(rec(1, "R"), 1e200), with_lamt(rec(1, "R"), -1e200), rec(2, "T", 1.0),
+          rec(2, "T", 1.2), rec(2, "R", 1.0), rec(2, "R", 1.3)},
+         "AMT 的参比制剂个体内标准差 sWR 无法计算（对数值超出数值范围）；请检查该终点的数值或对数值"},
         {"unbalanced, as many reference records as donors",
          {rec(1, "T"), rec(1, "T"), rec(1, "R"), rec(2, "T"), rec(2, "R")},
          "参比制剂（R）记录数（2）不多于供体数（2），无法计算参比制剂的个体内变异"},

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ivpt/calculation.hpp"
 #include "ivpt/command.hpp"
 #include "ivpt_test_support.hpp"
 
@@ -64,13 +65,17 @@ TEST(IvptCommand, AnswersAmtThenJmaxWithEveryKey) {
 }
 
 TEST(IvptCommand, IntervalNotFormedIsWrittenAsNull) {
-    const Reply r = call(R"({"dataList": [[1, 1, "r", 2, 3]]})");
+    // Reference records only: sWR is estimated, the test/reference difference is not.
+    const Reply r = call(R"({"dataList": [[1, 1, "r", 2, 3], [1, 2, "R", 2.5, 3.5]]})");
     ASSERT_TRUE(r.ok) << r.body;
     const Json v = json::parse(r.body);
-    for (const char* k : {"ub", "ci90_lower", "ci90_upper", "ci95_lower", "ci95_upper", "swr", "swr2"})
+    for (const char* k : {"ub", "ci90_lower", "ci90_upper", "ci95_lower", "ci95_upper"})
         EXPECT_TRUE(v[0][k].is_null()) << k;
+    EXPECT_TRUE(v[0]["swr"].is_number());
     EXPECT_EQ(v[0]["point_est"], 1.0);
     EXPECT_EQ(v[0]["be_conclusion"], false);
+    // A single reference record leaves sWR undefined: a failure text, not a result with null sWR.
+    EXPECT_EQ(call(R"({"dataList": [[1, 1, "r", 2, 3]]})").body, kNoReferenceReplicates);
 }
 
 }  // namespace

@@ -73,6 +73,59 @@ TEST(IvptDecode, Faults) {
     for (const Case& c : cases) EXPECT_EQ(decode_fault(c.json), c.reason) << c.json;
 }
 
+// The command reads its list straight from the argument text; a tree gives the same records and
+// the same reasons.
+TEST(IvptDecode, TextAndTreeReadAlike) {
+    const char* lists[] = {
+        R"([{"donor":1,"replicate":2,"treat":"T","amt":1e-7,"jmax":0.5,"lamt":null}])",
+        R"([[1,1,"R",1.8,0.12],[4,5,"T",1,2,null,0.7]])",
+        R"([{"x":{"y":[1,{"z":2}]},"x":3,"donor":1,"replicate":1,"treat":"\u0054","amt":1,"jmax":1}])",
+        R"([{"donor":1,"replicate":1,"treat":"T","amt":1,"jmax":1,"donor":2}])",
+        R"([{"donor":1,"replicate":1,"treat":"T","amt":1,"jmax":1,"lamt":"a","donor":2}])",
+        R"([{"donor":1,"replicate":1,"treat":"T","amt":1}])",
+        R"([[1,1,"T",1,1,null,null,null]])",
+        R"([{"donor":-2147483649,"replicate":1,"treat":"T","amt":1,"jmax":1}])",
+        R"([true])",
+        R"({})",
+    };
+    for (const char* list : lists) {
+        std::string tree;
+        std::vector<IvptData> from_tree, from_text;
+        try {
+            from_tree = decode_ivpt_data_list(parse(list));
+        } catch (const DecodeError& e) {
+            tree = e.what();
+        }
+        std::string text;
+        try {
+            from_text = CommandArgs("calculate_ivpt", Payload::json(std::string(R"({"dataList":)") + list + "}"))
+                            .get<std::vector<IvptData>>("dataList");
+        } catch (const InvalidArgs& e) {
+            text = e.what();
+        }
+        if (tree.empty()) {
+            EXPECT_EQ(text, "") << list;
+            ASSERT_EQ(from_text.size(), from_tree.size()) << list;
+            for (std::size_t i = 0; i < from_tree.size(); ++i) {
+                EXPECT_EQ(from_text[i].donor, from_tree[i].donor);
+                EXPECT_EQ(from_text[i].treat, from_tree[i].treat);
+                EXPECT_EQ(from_text[i].amt, from_tree[i].amt);
+                EXPECT_EQ(from_text[i].lamt, from_tree[i].lamt);
+                EXPECT_EQ(from_text[i].ljmax, from_tree[i].ljmax);
+            }
+        } else {
+            EXPECT_EQ(text, "invalid args `dataList` for command `calculate_ivpt`: " + tree) << list;
+        }
+    }
+    EXPECT_EQ(decode_ivpt_data_list(parse(lists[2])).at(0).treat, "T");
+    try {
+        decode_ivpt_data_list(parse(lists[3]));
+        ADD_FAILURE() << "a repeated field was accepted";
+    } catch (const DecodeError& e) {
+        EXPECT_STREQ(e.what(), "duplicate field `donor`");
+    }
+}
+
 IvptResult sample_result() {
     IvptResult r;
     r.endpoint = "AMT";
@@ -88,7 +141,7 @@ TEST(IvptEncode, KeysInDeclarationOrderNonFiniteAsNull) {
     IvptResult r = sample_result();
     r.raw_data = std::vector<IvptRawDataRow>{{-2, 1, "T ", 1.5, std::nan("")}};
     r.donor_summary = std::vector<IvptDonorSummary>{{4, {1.0, std::nan("")}, {}, 0.5, 0, 0, 0}};
-    const std::string text = to_json(std::vector<IvptResult>{r}).dump();
+    const std::string text = results_json(std::vector<IvptResult>{r});
     EXPECT_EQ(text,
               R"([{"endpoint":"AMT","data_type":"Balanced","swr":0.0,"swr2":0.0,"ihat":0.0,"test_mean":0.0,)"
               R"("ref_mean":0.0,"point_est":0.0,"l_point_est":0.0,"ub":null,"ci90_lower":null,"ci90_upper":0.0,)"
@@ -101,7 +154,7 @@ TEST(IvptEncode, KeysInDeclarationOrderNonFiniteAsNull) {
 }
 
 TEST(IvptEncode, AbsentListsLeaveTheirKeysOut) {
-    const Json j = to_json(sample_result());
+    const Json j = json::parse(results_json({sample_result()})).at(0);
     EXPECT_EQ(j.size(), 27u);
     EXPECT_FALSE(j.contains("raw_data"));
     EXPECT_FALSE(j.contains("donor_summary"));

@@ -57,10 +57,10 @@ TEST(IvrtRegression, ExactLinesAndFlatRelease) {
     EXPECT_NEAR(exact.r_squared, 1.0, 1e-12);
     EXPECT_EQ(exact.n_points, 5u);
 
-    // Release all equal to 10: no spread, r^2 is 0 and the slope 0.
-    auto flat = std::get<IvrtRegression>(regress_cell(row(4, "T", {0.5, 1, 2, 4}, {10, 10, 10, 10})));
-    EXPECT_NEAR(flat.slope, 0.0, 1e-12);
-    EXPECT_NEAR(flat.intercept, 10.0, 1e-12);
+    // Release all equal: no spread, r^2 is 0 and the slope exactly 0 (rounding would leave ~1e-16).
+    auto flat = std::get<IvrtRegression>(regress_cell(row(4, "T", {0.5, 1, 2, 4}, {10.1, 10.1, 10.1, 10.1})));
+    EXPECT_EQ(flat.slope, 0.0);
+    EXPECT_NEAR(flat.intercept, 10.1, 1e-12);
     EXPECT_EQ(flat.r_squared, 0.0);
 }
 
@@ -181,6 +181,9 @@ TEST(IvrtCore, OneTestCellAgainstThirtyNineReferences) {
               "样本量 (n_test=1, n_ref=38) 不足以计算90%置信区间");
 }
 
+const std::string kEqualTimes9 =
+    "受试制剂(T)扩散池 9：线性回归分母为零，数据可能有问题(各时间点的平方根相同或几乎相同)；请检查该扩散池的时间点";
+
 // Failure texts in the order the conditions are tested.
 TEST(IvrtCore, FailurePrecedence) {
     const IvrtRawRow good_t = cell_with_slope(1, "T", 1.0);
@@ -204,9 +207,8 @@ TEST(IvrtCore, FailurePrecedence) {
         {"lengths differ before too few points", {good_r, mismatch, one_point},
          "扩散池 7 的时间点数量(1)与释放量数量(2)不匹配"},
         {"too few points", {good_r, one_point, mismatch}, "扩散池 8 的数据点不足(至少需要2个)"},
-        {"zero determinant", {good_r, good_t, equal_times}, "线性回归分母为零，数据可能有问题"},
-        {"faulty test cell before faulty reference cell", {as_ref(one_point), good_t, equal_times},
-         "线性回归分母为零，数据可能有问题"},
+        {"zero determinant", {good_r, good_t, equal_times}, kEqualTimes9},
+        {"faulty test cell before faulty reference cell", {as_ref(one_point), good_t, equal_times}, kEqualTimes9},
         {"faulty reference cell", {good_t, as_ref(mismatch)}, "扩散池 7 的时间点数量(1)与释放量数量(2)不匹配"},
         {"too few cells after sound fits", concat(cells(2, "T", 1.0, 1), cells(2, "R", 1.0, 10)),
          "样本量 (n_test=2, n_ref=2) 不足以计算90%置信区间"},
@@ -215,27 +217,71 @@ TEST(IvrtCore, FailurePrecedence) {
     for (const Case& c : cases) EXPECT_EQ(failure_of(c.rows), c.text) << c.name;
 }
 
-// Degenerate numbers are computed on, not rejected; nothing may be undefined behaviour.
-TEST(IvrtCore, DegenerateInputComputesOn) {
-    std::vector<IvrtRawRow> rows{
-        row(1, "T", {0, 1, 4, 9}, {10, 10, 10, 10}),  // slope exactly 0: 0/0 against a zero reference
-        row(2, "T", {-1, 1, 4}, {1, 2, 3}),           // negative time: undefined sums
-        row(3, "T", {0, 1, 4}, {1, 2, 3}, 0.0),       // area 0: infinite release per area
-        row(4, "R", {0, 1, 4, 9}, {10, 10, 10, 10}),  // reference slope exactly 0
-        row(5, "R", {0, 1, 4}, {0, 1, 2}),
-        row(6, "R", {0, 1, 4}, {0, 2, 4}, -2.0),
+// A cell that cannot give a release rate stops the comparison with a text naming the cell and its
+// product: no interval is ever formed around it. Each case is one faulty cell among sound 6 x 6.
+TEST(IvrtCore, BrokenCellsFailInsteadOfAVerdict) {
+    const std::vector<double> t{0.5, 1, 2, 4, 6}, q{3, 5, 8, 11, 13};
+    struct Case {
+        const char* name;
+        IvrtRawRow cell;
+        std::string text;
+    } cases[] = {
+        {"negative time", row(3, "T", {-1, 1, 2, 4, 6}, q),
+         "受试制剂(T)扩散池 3的第 1 个时间点为负数(-1)，时间不能小于 0；请检查该扩散池的时间数据"},
+        {"infinite time", row(3, "t", {0.5, 1, kInf, 4, 6}, q),
+         "受试制剂(T)扩散池 3的第 3 个时间点不是有效数值；请检查该扩散池的时间数据"},
+        {"undefined release", row(4, "R", t, {3, 5, 8, 11, kNaN}),
+         "参比制剂(R)扩散池 4的第 5 个释放量不是有效数值；请检查该扩散池的释放量数据"},
+        {"area 0", row(3, "T", t, q, 0.0), "受试制剂(T)扩散池 3的扩散面积(0)必须是大于 0 的有限数值；请检查面积数据"},
+        {"negative area", row(4, "r", t, q, -1.0),
+         "参比制剂(R)扩散池 4的扩散面积(-1)必须是大于 0 的有限数值；请检查面积数据"},
+        {"infinite area", row(4, "R", t, q, kInf),
+         "参比制剂(R)扩散池 4的扩散面积(inf)必须是大于 0 的有限数值；请检查面积数据"},
+        {"equal times, D rounded to 3.6e-15", row(3, "T", {2, 2, 2}, {1, 2, 3}),
+         "受试制剂(T)扩散池 3：线性回归分母为零，数据可能有问题(各时间点的平方根相同或几乎相同)；请检查该扩散池的时间点"},
+        {"times equal to rounding", row(4, "R", {1, 1, 1, 1.0000001}, {1, 2, 3, 4}),
+         "参比制剂(R)扩散池 4：线性回归分母为零，数据可能有问题(各时间点的平方根相同或几乎相同)；请检查该扩散池的时间点"},
+        {"release beyond the double range per area", row(3, "T", t, {1, 1e308, 1e308, 1e308, 1e308}, 1e-10),
+         "受试制剂(T)扩散池 3的回归结果超出数值范围(数值过大或面积过小)；请检查该扩散池的数据"},
+        {"flat reference", row(4, "R", t, {10.1, 10.1, 10.1, 10.1, 10.1}),
+         "参比制剂(R)扩散池 4的释放速率(斜率)为 0，无法计算斜率比；请检查该扩散池的数据"},
+        {"ratio beyond the double range", row(4, "R", {0, 1}, {0, 1e-310}),
+         "受试制剂(T)扩散池 1 与参比制剂(R)扩散池 4 的斜率比超出数值范围；请检查这两个扩散池的数据"},
+        {"a test cell twice", cell_with_slope(2, "t", 1.0),
+         "受试制剂(T)中扩散池编号 2 出现了 2 次；同一制剂的扩散池编号不能重复，请检查扩散池编号"},
+        {"a reference cell twice", cell_with_slope(5, "R", 1.0),
+         "参比制剂(R)中扩散池编号 5 出现了 2 次；同一制剂的扩散池编号不能重复，请检查扩散池编号"},
     };
-    const IvrtResult r = result_of(rows);
-    ASSERT_EQ(r.sorted_ratios.size(), 9u);
-    EXPECT_TRUE(std::isnan(r.slope_ratios[0].ratio));  // 0 / 0
-    bool seen_nan = false;
-    for (double v : r.sorted_ratios) {
-        if (std::isnan(v)) seen_nan = true;
-        else EXPECT_FALSE(seen_nan) << "a number after an undefined ratio";
+    for (const Case& c : cases) {
+        // Test cells 1..6 and reference cells 1..6 (one id in both products is fine); the case's
+        // cell takes the place of the cell with its id and product, or is added.
+        std::vector<IvrtRawRow> rows = concat(cells(6, "T", 1.0, 1), cells(6, "R", 1.0, 1));
+        const bool test = product_of_label(c.cell.treat) == Product::Test;
+        const bool duplicate = std::string(c.name).find("twice") != std::string::npos;
+        if (duplicate)
+            rows.push_back(c.cell);
+        else
+            rows[(test ? 0 : 6) + static_cast<std::size_t>(c.cell.cell_id - 1)] = c.cell;
+        EXPECT_EQ(failure_of(rows), c.text) << c.name;
     }
-    EXPECT_TRUE(std::isnan(r.stage1.ci90_upper));
-    EXPECT_FALSE(r.stage1.pass);
-    EXPECT_FALSE(r.final_pass);
+    // The same id in both products, and an id that repeats among the ignored labels, are fine.
+    auto rows = concat(cells(6, "T", 1.0, 1), cells(6, "R", 1.0, 1));
+    rows.push_back(cell_with_slope(1, "X", 1.0));
+    rows.push_back(cell_with_slope(1, "X", 1.0));
+    EXPECT_TRUE(std::holds_alternative<IvrtResult>(calculate_ivrt_core(rows)));
+}
+
+// The ratio list is bounded before any fit: 316 x 316 cells still run, 317 x 316 are refused.
+TEST(IvrtCore, RatioListIsBounded) {
+    EXPECT_FALSE(too_many_ratios(316, 316).has_value());
+    EXPECT_FALSE(too_many_ratios(1, 100'000).has_value());
+    EXPECT_TRUE(too_many_ratios(1, 100'001).has_value());
+    EXPECT_TRUE(too_many_ratios(std::uint64_t{1} << 32, std::uint64_t{1} << 32).has_value());  // the product overflows
+    auto rows = concat(cells(3000, "T", 1.0, 1), cells(3000, "R", 1.0, 1));
+    rows[0].time_points = {1, 1};  // refused before any fit
+    EXPECT_EQ(failure_of(rows), "受试制剂 3000 个扩散池 × 参比制剂 3000 个扩散池的斜率比超过 100000 个的上限；请减少扩散池数量后重试");
+    const IvrtResult r = result_of(concat(cells(316, "T", 1.0, 1), cells(316, "R", 1.0, 1)));
+    EXPECT_EQ(r.stage1.n_ratios, 99'856u);
 }
 
 }  // namespace

@@ -140,17 +140,13 @@ TEST(CalculateIvrtCommand, ReplyKeysInOrderAndNonFiniteAsNull) {
     EXPECT_EQ(v["test_slopes"][0]["n_points"], 2);
 }
 
-TEST(CalculateIvrtCommand, ZeroReferenceSlopeGivesNullRatios) {
+TEST(CalculateIvrtCommand, ZeroReferenceSlopeIsRefused) {
     std::string args = with_row(R"({"cell_id":1,"treat":"T","time_points":[0,1],"cumulative_release":[0,2]})");
     args.insert(args.find('[') + 1, R"({"cell_id":9,"treat":"R","time_points":[0,1],"cumulative_release":[5,5]},)");
-    const Json v = call_ok(args);
-    if (v.is_null()) return;
-    // Ratios against the flat reference are infinite: written as null, sorted last.
-    EXPECT_TRUE(v["slope_ratios"][0]["ratio"].is_null());
-    const Json& sorted = v["sorted_ratios"];
-    ASSERT_EQ(sorted.size(), 12u);
-    for (std::size_t i = 0; i < 9; ++i) EXPECT_TRUE(sorted[i].is_number()) << i;
-    for (std::size_t i = 9; i < 12; ++i) EXPECT_TRUE(sorted[i].is_null()) << i;
+    // Ratios against the flat reference would be infinite: no interval is formed around them.
+    const Reply r = call(args);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.body, "参比制剂(R)扩散池 9的释放速率(斜率)为 0，无法计算斜率比；请检查该扩散池的数据");
 }
 
 // Worked data sets: every value below was computed by tests/native/ivrt/derive/derive_expected.py

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
 
@@ -106,11 +107,67 @@ TEST(PbeCalculation, UnusableDeclaredCountsAreRejectedBeforeAnyArithmetic) {
         EXPECT_FALSE(out.result);
         EXPECT_EQ(out.error, c.text);
     }
-    // The largest counts that still fit are used as they are.
+    // The largest counts that still fit pass this check; the data then do not match them.
     PbeInputData in = small_input();
     in.test_samples_per_batch = big / 4;
     EXPECT_EQ(check_declared_counts(in), std::nullopt);
-    EXPECT_TRUE(calculate_pbe_core(in).result);
+    EXPECT_EQ(calculate_pbe_core(in).error,
+              "受试制剂的数据与声明的设计不符：声明每批 4611686018427387903 个容器，批次 T1 中有 2 个容器；"
+              "请检查文件中的批次、容器和阶段列");
+}
+
+// The declared stages x batches x containers per product must be the data's: the same
+// measurements with other counts would give another verdict.
+TEST(PbeCalculation, DataMustMatchTheDeclaredDesign) {
+    // Two stages: every container of small_input() measured at B and at E.
+    auto two_stages = [] {
+        PbeInputData in = small_input();
+        in.stage_count = 2;
+        for (auto* list : {&in.reference_data, &in.test_data}) {
+            const auto first = *list;
+            for (PbeMeasurement x : first) {
+                x.stage = "E";
+                x.measurement *= 1.05;
+                list->push_back(x);
+            }
+        }
+        return in;
+    };
+    const std::string remedy = "；请检查文件中的批次、容器和阶段列";
+    const std::string per_stage = "；每个容器在每个阶段应各有一个测量值";
+    struct Case {
+        const char* name;
+        std::function<void(PbeInputData&)> change;
+        std::string text;
+    } cases[] = {
+        {"100 containers per batch declared", [](PbeInputData& in) { in.reference_samples_per_batch = in.test_samples_per_batch = 100; },
+         "参比制剂的数据与声明的设计不符：声明每批 100 个容器，批次 R1 中有 2 个容器" + remedy},
+        {"a batch more declared", [](PbeInputData& in) { in.reference_batch_count = 3; },
+         "参比制剂的数据与声明的设计不符：声明 3 个批次，数据中有 2 个批次" + remedy},
+        {"a container missing", [](PbeInputData& in) { in.reference_data.pop_back(); },
+         "参比制剂的数据与声明的设计不符：声明每批 2 个容器，批次 R2 中有 1 个容器" + remedy},
+        {"test batches", [](PbeInputData& in) { in.test_data[2].batch = "T1"; in.test_data[3].batch = "T1"; },
+         "受试制剂的数据与声明的设计不符：声明 2 个批次，数据中有 1 个批次" + remedy},
+        {"two stages declared, one measured", [](PbeInputData& in) { in.stage_count = 2; },
+         "参比制剂的数据与声明的设计不符：声明 2 个阶段，数据中有 1 个阶段" + remedy},
+    };
+    for (const Case& c : cases) {
+        PbeInputData in = small_input();
+        c.change(in);
+        EXPECT_EQ(calculate_pbe_core(in).error, c.text) << c.name;
+    }
+    const Case staged[] = {
+        {"a stage missing in one container", [](PbeInputData& in) { in.test_data.pop_back(); },
+         "受试制剂的数据与声明的设计不符：声明 2 个阶段，批次 T2 的容器 2 有 1 个测量值" + per_stage},
+        {"a stage twice, another missing", [](PbeInputData& in) { in.reference_data[5].stage = "B"; },
+         "参比制剂的数据与声明的设计不符：批次 R1 的容器 2 在阶段 B 有不止一个测量值" + per_stage},
+    };
+    ASSERT_TRUE(calculate_pbe_core(two_stages()).result);
+    for (const Case& c : staged) {
+        PbeInputData in = two_stages();
+        c.change(in);
+        EXPECT_EQ(calculate_pbe_core(in).error, c.text) << c.name;
+    }
 }
 
 TEST(PbeMeanSquares, GroupByBatchAndContainerAcrossStages) {

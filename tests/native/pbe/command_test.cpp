@@ -28,7 +28,8 @@ Answer call(const std::string& args) {
 const std::string kRef =
     R"([{"batch":"R1","container":1,"stage":"B","product":"REF","measurement":10.0},)"
     R"({"batch":"R1","container":2,"stage":"B","product":"REF","measurement":11.0},)"
-    R"({"batch":"R2","container":1,"stage":"B","product":"REF","measurement":9.5}])";
+    R"({"batch":"R2","container":1,"stage":"B","product":"REF","measurement":9.5},)"
+    R"({"batch":"R2","container":2,"stage":"B","product":"REF","measurement":10.4}])";
 const std::string kTest =
     R"([{"batch":"T1","container":1,"stage":"B","product":"TEST","measurement":10.2},)"
     R"({"batch":"T1","container":2,"stage":"B","product":"TEST","measurement":10.8}])";
@@ -102,6 +103,10 @@ TEST(PbeCommand, EmptyListsAreRejectedInOrder) {
     const Answer negative = call(input(
         R"([{"batch":"R1","container":1,"stage":"B","product":"REF","measurement":-0.0}])", kTest));
     EXPECT_EQ(negative.body, "测量值必须为正数，当前值: -0");
+    // The value in plain notation with its shortest digits, never the exact binary expansion.
+    const Answer large = call(input(
+        R"([{"batch":"R1","container":1,"stage":"B","product":"REF","measurement":-1e23}])", kTest));
+    EXPECT_EQ(large.body, "测量值必须为正数，当前值: -100000000000000000000000");
 }
 
 TEST(PbeCommand, BothFormsAndTolerantFieldsDecodeAlike) {
@@ -117,7 +122,7 @@ TEST(PbeCommand, BothFormsAndTolerantFieldsDecodeAlike) {
             R"(,"comment":[1,2]},"extra":true})",
         // Stage and product are carried, not read.
         input(kRef, R"([{"batch":"T1","container":1,"stage":"E","product":"x","measurement":10.2,"c":1},)"
-                    R"({"batch":"T1","container":2,"stage":"M","product":"y","measurement":10.8}])"),
+                    R"({"batch":"T1","container":2,"stage":"E","product":"y","measurement":10.8}])"),
     };
     for (const auto& v : variants) {
         const Answer a = call(v);
@@ -126,7 +131,9 @@ TEST(PbeCommand, BothFormsAndTolerantFieldsDecodeAlike) {
     }
     // An integer measurement is the same double; container -1 is accepted.
     const Answer a = call(input(R"([{"batch":"R1","container":-1,"stage":"B","product":"REF","measurement":3}])",
-                                R"([{"batch":"T1","container":1,"stage":"B","product":"TEST","measurement":3.0}])"));
+                                R"([{"batch":"T1","container":1,"stage":"B","product":"TEST","measurement":3.0}])",
+                                R"("stage_count":1,"reference_batch_count":1,"test_batch_count":1,)"
+                                R"("reference_samples_per_batch":1,"test_samples_per_batch":1)"));
     ASSERT_TRUE(a.ok) << a.body;
     EXPECT_EQ(json::parse(a.body).at("refOrigMean"), 3.0);
 }
@@ -162,7 +169,7 @@ TEST(PbeCommand, NonFiniteNumbersAreWrittenAsNull) {
     r.HetaT = std::numeric_limits<double>::infinity();
     r.intermediateCon.UD = -std::numeric_limits<double>::infinity();
     r.steps.push_back({3, "n", "d", {{"sigmaR", Json(r.sigmaR)}, {"标度类型", Json("Constant")}}});
-    const Json back = json::parse(Reply::value(to_json(r)).body);
+    const Json back = json::parse(result_json(r));
     EXPECT_TRUE(back.at("sigmaR").is_null());
     EXPECT_TRUE(back.at("HetaT").is_null());
     EXPECT_TRUE(back.at("intermediateCon").at("UD").is_null());

@@ -8,8 +8,8 @@
 
 #include "fixture.hpp"
 #include "pbe/calculator.hpp"
-#include "pbe/quantiles.hpp"
 #include "pbe/records_json.hpp"
+#include "stats/quantiles.hpp"
 
 namespace orlune::pbe {
 namespace {
@@ -75,7 +75,7 @@ TEST(PbeWorkedCases, EveryFieldMatchesTheIndependentCalculation) {
         const PbeOutcome out = calculate_pbe_core(decode<PbeInputData>(c.at("input")));
         ASSERT_TRUE(out.result) << out.error;
         // Through text, as the reply carries it: non-finite numbers become null.
-        const Json actual = json::parse(to_json(*out.result).dump());
+        const Json actual = json::parse(result_json(*out.result));
         expect_same(actual, c.at("expected"), name);
     }
 }
@@ -100,18 +100,10 @@ TEST(PbeQuantiles, MatchTheIndependentTable) {
         SCOPED_TRACE(df);
         const double t = row.at("t").get<double>(), lo = row.at("chi2_lower").get<double>(),
                      hi = row.at("chi2_upper").get<double>();
-        EXPECT_NEAR(-student_t_quantile(kTProbability, df), t, 1e-12 * t);
-        EXPECT_NEAR(chi_squared_quantile(kLowerChiSqProbability, df), lo, 1e-12 * lo);
-        EXPECT_NEAR(chi_squared_quantile(kUpperChiSqProbability, df), hi, 1e-12 * hi);
+        EXPECT_NEAR(-stats::student_t_quantile(kTProbability, df), t, 1e-12 * t);
+        EXPECT_NEAR(stats::chi_squared_quantile(kLowerChiSqProbability, df), lo, 1e-12 * lo);
+        EXPECT_NEAR(stats::chi_squared_quantile(kUpperChiSqProbability, df), hi, 1e-12 * hi);
     }
-}
-
-TEST(PbeQuantiles, OutsideTheDomainGiveNaNWithoutThrowing) {
-    EXPECT_TRUE(std::isnan(chi_squared_quantile(0.95, 0)));
-    EXPECT_TRUE(std::isnan(chi_squared_quantile(0.95, -3)));
-    EXPECT_TRUE(std::isnan(student_t_quantile(0.05, 0)));
-    EXPECT_TRUE(std::isnan(student_t_quantile(1.5, 4)));
-    EXPECT_TRUE(std::isnan(chi_squared_quantile(std::nan(""), 4)));
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ import {
   type SaveDialogOptions,
 } from '../framework'
 
-import type { FileImportResult, IvptResult, IvrtResult, IvrtStage, PbeResult } from './contract'
+import type { FileImportResult, IvptResult, IvrtResult, IvrtStage, PbeResult, WorkbookSheet } from './contract'
 import { TABLE_FILE_FILTER } from './tableFiles'
 
 export type {
@@ -29,6 +29,7 @@ export type {
   PbeIntermediate,
   PbeResult,
   PbeStep,
+  WorkbookSheet,
 } from './contract'
 
 type Obj = Record<string, unknown>
@@ -69,13 +70,6 @@ export interface PbeInput {
   testBatchCount: number
   referenceSamplesPerBatch: number
   testSamplesPerBatch: number
-}
-
-/** One sheet of a workbook as read_workbook_sheets gives it: raw cell values in sheet order, null
- *  for an empty cell inside a row, trailing empty cells cut, empty rows as empty arrays. */
-export interface WorkbookSheet {
-  name: string
-  rows: Array<Array<string | number | boolean | null>>
 }
 
 // ------------------------------------------------------------------ key tables

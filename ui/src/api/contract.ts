@@ -219,3 +219,13 @@ export type ValidationSummary = Infer<typeof ValidationSummarySchema>
 export type FileImportResult = Infer<typeof FileImportResultSchema>
 export type RowStatus = RowValidation['status']
 export type CellErrorType = CellError['error_type']
+
+// ------------------------------------------------------------------ read_workbook_sheets
+
+/** One sheet with its rows in order: raw cells, null for an empty cell inside a row, empty rows as []. */
+export const WorkbookSheetSchema = record('WorkbookSheet', {
+  name: text,
+  rows: list(list(ImportValueSchema)),
+})
+
+export type WorkbookSheet = Infer<typeof WorkbookSheetSchema>

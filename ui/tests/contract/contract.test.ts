@@ -92,20 +92,26 @@ describe('calculate_ivpt', () => {
 
 describe('calculate_ivrt', () => {
   const cases: [string, Snake[]][] = ['six_by_six', 'seven_by_six'].map((n) => [n, fixture<{ data: Snake[] }>(`ivrt/data/${n}.json`).data])
-  // A reference cell that releases nothing has slope 0: its ratios are not finite and arrive as null.
+  // One test cell against 39 reference cells: the CV of a single slope is not defined and arrives as null.
   const rows = cases[0][1]
-  const still = rows.findIndex((r) => r.treat === 'R')
-  const flat = { ...rows[still], cumulative_release: (rows[still].cumulative_release as number[]).map(() => 0) }
-  cases.push(['a reference cell without release', rows.map((r, i) => (i === still ? flat : r))])
+  const refs = rows.filter((r) => r.treat === 'R')
+  const oneTest = [rows.find((r) => r.treat === 'T')!, ...Array.from({ length: 39 }, (_, i) => ({ ...refs[i % refs.length], cell_id: 100 + i }))]
+  cases.push(['one test cell', oneTest])
 
   it.each(cases)('%s: the result matches IvrtResult', async (_, rows) => {
     const result = await bridge.calculateIvrtNative(rows.map(ivrtPageRow))
     expect(problemsOf(contract.IvrtResultSchema, result)).toEqual([])
   })
 
-  it('writes null where a ratio is not finite', async () => {
-    const result = await bridge.calculateIvrtNative(cases[2][1].map(ivrtPageRow))
-    expect(result.slopeRatios.some((r) => r.ratio === null)).toBe(true)
+  it('writes null where a value is not finite', async () => {
+    const result = await bridge.calculateIvrtNative(oneTest.map(ivrtPageRow))
+    expect(result.testCv).toBeNull()
+  })
+
+  it('refuses a reference cell without release instead of ratios that are not finite', async () => {
+    const still = rows.findIndex((r) => r.treat === 'R')
+    const flat = { ...rows[still], cumulative_release: (rows[still].cumulative_release as number[]).map(() => 0) }
+    await expect(bridge.calculateIvrtNative(rows.map((r, i) => ivrtPageRow(i === still ? flat : r)))).rejects.toThrow('释放速率(斜率)为 0')
   })
 })
 
@@ -127,6 +133,16 @@ describe('read_excel_files', () => {
     // Rows hold nulls, numbers, texts and booleans between them.
     const kinds = new Set(results.flatMap((r) => r.data.flatMap((row) => Object.values(row).map((v) => (v === null ? 'null' : typeof v)))))
     expect([...kinds].sort()).toEqual(['boolean', 'null', 'number', 'string'])
+  })
+})
+
+describe('read_workbook_sheets', () => {
+  it('every sheet of the PBE template and of a CSV file matches WorkbookSheet', async () => {
+    const template = await bridge.readWorkbookSheetsNative(join(__dirname, '../../public/templates/PBE-template.xlsx'))
+    expect(template.map((s) => s.name)).toEqual(['参比制剂', '受试制剂', '使用说明'])
+    const csv = await bridge.readWorkbookSheetsNative(join(__dirname, '../e2e/fixtures/pbe-small.csv'))
+    for (const sheet of [...template, ...csv]) expect(problemsOf(contract.WorkbookSheetSchema, sheet)).toEqual([])
+    expect(template[0].rows[1]).toEqual([1, 1, 'B', 'REF', 4.47])
   })
 })
 

@@ -12,7 +12,9 @@ import ExcelJS from 'exceljs'
 import { artifactsDir, assert, assertEqual, createRunner, screenshot } from './harness.mjs'
 
 const here = path.dirname(fileURLToPath(import.meta.url))
-const WORKED = path.join(here, 'fixtures', 'ivpt-worked-example.csv')
+// The worked example of the calculation (Chinese file name: the PDF draws it with the CJK font).
+const WORKED_NAME = '渗透试验-示例.csv'
+const WORKED = path.join(here, 'fixtures', WORKED_NAME)
 const TEMPLATE = path.resolve(here, '../../public/templates/ivpt-template.xlsx')
 
 const run = createRunner('ivpt')
@@ -65,7 +67,7 @@ run.test(
     const file = (await invokeNative(server, 'read_excel_files', { filePaths: [WORKED] }))[0]
     const dataList = file.data.map((r) => ({ donor: r.donor, replicate: r.replicate, treat: r.treat, amt: r.AMT, jmax: r.Jmax, lamt: r.lamt, ljmax: r.ljmax }))
     const [amt, jmax] = await invokeNative(server, 'calculate_ivpt', { dataList })
-    assertEqual(rows[1], ['ivpt-worked-example.csv', '平衡', shown(jmax.swr), shown(amt.swr), jmax.be_conclusion && amt.be_conclusion ? '通过' : '需复核'], 'list row')
+    assertEqual(rows[1], [WORKED_NAME, '平衡', shown(jmax.swr), shown(amt.swr), jmax.be_conclusion && amt.be_conclusion ? '通过' : '需复核'], 'list row')
     // the worked example of the calculation: sWR = √0.02, GMR = e^0.075, 90% CI [0.920495, 1.26218]
     assertEqual(shown(amt.swr), '0.141421', 'AMT swr')
 
@@ -110,22 +112,22 @@ run.test(
       const written = (await readdir(folder)).sort()
       assertEqual(written.length, 8, `eight reports (${written.join(', ')})`)
       for (const ext of ['csv', 'xlsx', 'pdf', 'docx']) {
-        assert(written.some((n) => /^ivpt-worked-example_\d{9}\./.test(n) && n.endsWith(`.${ext}`)), `worked-example .${ext} written`)
+        assert(written.some((n) => /^渗透试验-示例_\d{9}\./.test(n) && n.endsWith(`.${ext}`)), `worked-example .${ext} written`)
       }
-      const csv = await readFile(path.join(folder, written.find((n) => n.startsWith('ivpt-worked-example') && n.endsWith('.csv'))))
+      const csv = await readFile(path.join(folder, written.find((n) => n.startsWith('渗透试验-示例_') && n.endsWith('.csv'))))
       const lines = csv.toString('utf8').replace(/^\uFEFF/, '').split('\n')
       assertEqual(lines[0], 'Endpoint,Swr,Ihat,TestMean,RefMean,PointEstimate,UpperBound,CI_Lower,CI_Upper,Conclusion', 'CSV header')
       assertEqual(lines[1].split(',').slice(0, 2), ['AMT', shown(amt.swr)], 'CSV AMT line')
 
       const book = new ExcelJS.Workbook()
-      await book.xlsx.readFile(path.join(folder, written.find((n) => n.startsWith('ivpt-worked-example') && n.endsWith('.xlsx'))))
+      await book.xlsx.readFile(path.join(folder, written.find((n) => n.startsWith('渗透试验-示例_') && n.endsWith('.xlsx'))))
       assertEqual(book.worksheets.map((w) => w.name), ['统计结果', '原始数据', '计算过程'], 'workbook sheets')
       assertEqual(book.getWorksheet('统计结果').getCell('C5').value, Number(shown(amt.swr)), 'Excel AMT swr')
 
-      const pdf = path.join(folder, written.find((n) => n.startsWith('ivpt-worked-example') && n.endsWith('.pdf')))
+      const pdf = path.join(folder, written.find((n) => n.startsWith('渗透试验-示例_') && n.endsWith('.pdf')))
       const pdfText = execFileSync('pdftotext', ['-layout', pdf, '-'], { encoding: 'utf8' })
       assert(pdfText.includes('IVPT Bioequivalence Statistical Analysis Report'), 'PDF title')
-      assert(pdfText.includes('Source: ivpt-worked-example.csv'), 'PDF subtitle names the file')
+      assert(pdfText.includes(`Source: ${WORKED_NAME}`), 'PDF subtitle names the file')
       assert(/Page 1 \/ \d+/.test(pdfText), 'PDF footer')
       execFileSync('pdftoppm', ['-f', '1', '-l', '1', '-r', '80', '-png', '-singlefile', pdf, path.join(artifactsDir(), 'ivpt-report-pdf-page1')])
     } finally {

@@ -45,6 +45,17 @@ async function closeDialog(page) {
   return { title, message }
 }
 
+/** Answers a message without a question (only a confirm button) and gives its title and text. */
+async function closeDialogOk(page) {
+  const dialog = byTestId(page, 'dialog')
+  await dialog.waitFor()
+  const title = await byTestId(page, 'dialog-title').textContent()
+  const message = await byTestId(page, 'dialog-message').textContent()
+  await byTestId(page, 'dialog-confirm').click()
+  await dialog.waitFor({ state: 'hidden' })
+  return { title, message }
+}
+
 const run = createRunner('ivrt')
 
 run.test(
@@ -59,6 +70,12 @@ run.test(
     await page.locator('[data-testid="file-row"]').nth(1).waitFor()
     assertEqual(await byTestId(page, 'file-row-name').allInnerTexts(), ['六池释放试验.csv', '模板示例-宽格式.csv'], 'listed files')
     await byTestId(page, 'ivrt-preview-table').waitFor()
+    assertEqual(await byTestId(page, 'ivrt-preview-count').innerText(), '12 行数据', 'preview of the wide file')
+    await screenshot(page, 'ivrt-input')
+    await byTestId(page, 'file-row').first().click()
+    await page.waitForFunction(() => document.querySelector('[data-testid="ivrt-preview-count"]')?.textContent === '84 行数据')
+    const [shown, whole, drawn] = await byTestId(page, 'ivrt-preview-table').evaluate((el) => [el.clientHeight, el.scrollHeight, el.querySelectorAll('tbody tr').length])
+    assert(shown < whole && shown < 700 && drawn < 84, `the long preview scrolls in its card with rows drawn as needed (${shown} of ${whole} px, ${drawn} rows)`)
 
     await byTestId(page, 'IVRT-run').click()
     await byTestId(page, 'ivrt-result-list').waitFor()
@@ -144,6 +161,31 @@ run.test(
     )
   },
   { path: '/ivrt', host: { dialogAnswers: [[LONG, WIDE]] } },
+)
+
+run.test(
+  'template download and method description',
+  async ({ page, host }) => {
+    const target = path.join(work, 'ivrt-template.xlsx')
+    host.dialogAnswers.push(target)
+    await byTestId(page, 'IVRT-template').click()
+    const saved = await closeDialogOk(page)
+    assertEqual([saved.title, saved.message], ['下载成功', '模板文件已保存!'], 'template saved')
+    const save = host.calls.find((c) => c.cmd === 'plugin:dialog|save')
+    assertEqual(save.args.options, { defaultPath: 'ivrt-template.xlsx', filters: [{ name: 'Excel Files', extensions: ['xlsx'] }] }, 'save dialog')
+    const book = new ExcelJS.Workbook()
+    await book.xlsx.load(await readFile(target))
+    assertEqual(book.worksheets.map((s) => s.name), ['宽格式模板', '长格式模板', '填写说明'], 'template sheets')
+
+    await byTestId(page, 'IVRT-help').click()
+    const method = byTestId(page, 'ivrt-method')
+    await method.waitFor()
+    assert((await method.locator('.katex').count()) >= 3, 'formulas rendered by KaTeX')
+    assert((await method.innerText()).includes('90% CI 上限 = 第 29 个比值 × 100%'), 'rank rule described')
+    await method.getByRole('button', { name: '我知道了' }).click()
+    await method.waitFor({ state: 'hidden' })
+  },
+  { path: '/ivrt' },
 )
 
 await run.finish()

@@ -1,5 +1,6 @@
-// Starts a command that never finishes (reading a FIFO without a writer) and leaves it running.
-probe.invoke('read_file_bytes', { path: '@FIFO@' }).then(
+// Starts a command that does not finish: writing more into a pipe than it holds, while its reader
+// (the test script) never reads. Leaves it running.
+probe.invoke('write_file', { path: '@FIFO@', contents: new Array(1 << 20).fill(120) }).then(
   () => {},
   () => {},
 )

@@ -9,21 +9,25 @@
 //   runAnalysisFiles({ …, show: view.showRun })
 //   useFileIntake('IVRT', { onCleared: view.clear })
 //   <AnalysisPageShell v-model:tab="view.tab.value" …>
-import { ref, type Ref } from 'vue'
+import { markRaw, ref, shallowRef } from 'vue'
 import type { HistoryRecord } from '../../stores/history'
 
 export type AnalysisTab = 'input' | 'result'
 
 export function useAnalysisResults<R>() {
   const tab = ref<AnalysisTab>('input')
-  const results = ref([]) as Ref<R[]>
-  const selected = ref(null) as Ref<R | null>
+  // Results are finished records that nothing changes: kept out of deep reactivity, so that large
+  // raw-data lists are read directly by the views and charts (and stored without proxies).
+  const results = shallowRef<R[]>([])
+  const selected = shallowRef<R | null>(null)
+  const raw = (r: R): R => (r !== null && typeof r === 'object' ? markRaw(r as object) : r) as R
 
   /** Shows the results of a run (replacing whatever was shown) on the result tab. */
   function showRun(next: R[]): void {
-    results.value = next
+    const shown = next.map(raw)
+    results.value = shown
     tab.value = 'result'
-    selected.value = next.length === 1 ? next[0] : null
+    selected.value = shown.length === 1 ? shown[0] : null
   }
 
   /** Shows a stored history entry without calculating; the file list is not touched. */

@@ -112,6 +112,13 @@ export function axisRangeB(values: readonly number[]): AxisRange {
 
 // ---------------------------------------------------------------- options
 
+/**
+ * Above this many points a series is drawn in ECharts' fast forms (large bars and scatter, lines
+ * without smoothing and without a symbol per point, sampled), so that a file of thousands of
+ * records draws in a fraction of the time and the page stays responsive; the values are the same.
+ */
+export const LARGE_SERIES = 1500
+
 const TITLE = (text: string) => ({ text, left: 'center', textStyle: { fontSize: 14, fontWeight: 'bold' } })
 const DASHED = { show: true, lineStyle: { type: 'dashed', color: IVPT_COLORS.split } }
 const twoDecimals = (v: number) => v.toFixed(2)
@@ -160,10 +167,21 @@ export function groupedChartOption(endpoint: 'AMT' | 'Jmax', result: IvptResult,
   }
   if (mode === 'bar') yAxis.min = 0
   else Object.assign(yAxis, axisRangeA([...test, ...ref], 'grouped'), { splitLine: DASHED })
+  const large = Math.max(test.length, ref.length) > LARGE_SERIES
   const series = (name: string, data: number[], color: string, first: boolean) =>
     mode === 'bar'
-      ? { name, type: 'bar', data, itemStyle: { color }, ...(first ? { barGap: '10%' } : {}) }
-      : { name, type: 'line', data, smooth: true, symbol: 'circle', symbolSize: 6, lineStyle: { width: 2, color }, itemStyle: { color } }
+      ? { name, type: 'bar', data, itemStyle: { color }, ...(first ? { barGap: '10%' } : {}), ...(large ? { large: true } : {}) }
+      : {
+          name,
+          type: 'line',
+          data,
+          smooth: !large,
+          symbol: 'circle',
+          symbolSize: 6,
+          lineStyle: { width: 2, color },
+          itemStyle: { color },
+          ...(large ? { showSymbol: false, sampling: 'lttb' } : {}),
+        }
   return {
     animation: false,
     title: TITLE(`${endpoint} 按处理分组`),
@@ -179,6 +197,7 @@ export function groupedChartOption(endpoint: 'AMT' | 'Jmax', result: IvptResult,
 /** The log values of every AMT row (all labels) in donor and replicate order. */
 export function lamtChartOption(amt: IvptResult): ChartOption {
   const rows = [...(amt.rawData ?? [])].sort(byDonorThenReplicate)
+  const large = rows.length > LARGE_SERIES
   const data = rows.map((r) => ({
     value: r.logValue,
     itemStyle: { color: r.treat === 'T' ? IVPT_COLORS.lamtTestPoint : IVPT_COLORS.lamtOtherPoint },
@@ -207,9 +226,10 @@ export function lamtChartOption(amt: IvptResult): ChartOption {
       {
         name: 'LAMT',
         type: 'line',
-        smooth: true,
+        smooth: !large,
         symbol: 'circle',
         symbolSize: 8,
+        ...(large ? { showSymbol: false } : {}),
         lineStyle: { width: 2, color: IVPT_COLORS.lamtLine },
         data,
         areaStyle: {
@@ -262,8 +282,15 @@ export function scatterChartOption(amt: IvptResult, jmax: IvptResult): ChartOpti
     xAxis: { type: 'value', name: 'AMT', nameLocation: 'middle', nameGap: 30, ...axisRangeB(all.map((p) => p[0])), axisLabel: { formatter: twoDecimals }, splitLine: DASHED },
     yAxis: { type: 'value', name: 'Jmax', nameLocation: 'middle', nameGap: 40, ...axisRangeB(all.map((p) => p[1])), axisLabel: { formatter: twoDecimals }, splitLine: DASHED },
     series: [
-      { name: 'Test (T)', type: 'scatter', symbolSize: 10, data: test, itemStyle: { color: IVPT_COLORS.amtTest } },
-      { name: 'Reference (R)', type: 'scatter', symbolSize: 10, data: reference, itemStyle: { color: IVPT_COLORS.amtRef } },
+      { name: 'Test (T)', type: 'scatter', symbolSize: 10, data: test, itemStyle: { color: IVPT_COLORS.amtTest }, ...(test.length > LARGE_SERIES ? { large: true } : {}) },
+      {
+        name: 'Reference (R)',
+        type: 'scatter',
+        symbolSize: 10,
+        data: reference,
+        itemStyle: { color: IVPT_COLORS.amtRef },
+        ...(reference.length > LARGE_SERIES ? { large: true } : {}),
+      },
     ],
   }
 }

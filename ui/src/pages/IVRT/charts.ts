@@ -286,4 +286,5 @@ export function intervalBarGeometry(lowerPct: number, upperPct: number): Interva
   return { left, width, upperDot: Math.max(0, Math.min(100, trackPosition(upperPct))) }
 }
 
-export const TRACK_LABELS = ['60%', '80%', '100%', '120%', '140%', '150%']
+/** The per-cent marks under the track, each drawn at its own place. */
+export const TRACK_MARKS = [60, 80, 100, 120, 140, 150]

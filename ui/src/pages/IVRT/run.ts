@@ -2,6 +2,7 @@
 // its own. A file that cannot be read, has no cells, fails in the calculation or gives a result
 // that is not a number somewhere is reported with its name and left out; the other files keep
 // their results. The calculation, the dialogs and the history come in as parameters.
+import { markRaw } from 'vue'
 import type { IvrtRawRow, IvrtRegression, IvrtResult } from '../../api/command-bridge'
 import { FileRunError, runAnalysisFiles, type RunDialog, type RunFile, type RunOutcome } from '../../components/analysis/analysisRun'
 import type { NewHistoryRecord } from '../../stores/history'
@@ -76,16 +77,19 @@ const errorText = (e: unknown): string => {
   return ''
 }
 
-/** The page's record of one calculated file. */
+/**
+ * The page's record of one calculated file. It never changes once made, so it is kept out of
+ * Vue's deep reactivity (the result list and the history hold many of them).
+ */
 export function ivrtResultItem(fileName: string, result: IvrtResult, at: Date): IvrtResultItem {
-  return {
+  return markRaw({
     fileName,
     testMeanSlope: (result.testMeanSlope as number).toFixed(4),
     refMeanSlope: (result.refMeanSlope as number).toFixed(4),
     pass: result.finalPass,
     timestamp: localTimestamp(at),
     details: result,
-  }
+  })
 }
 
 /**

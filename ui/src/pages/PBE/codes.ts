@@ -67,3 +67,16 @@ export function cellNumber(value: PbeCell): number {
 export function cellHasValue(value: PbeCell): boolean {
   return value !== undefined && value !== null && value !== ''
 }
+
+/** A text-to-code function that remembers its answers (a file repeats a few codes many times). */
+export function memoized(code: (text: string) => string): (text: string) => string {
+  const seen = new Map<string, string>()
+  return (text) => {
+    let out = seen.get(text)
+    if (out === undefined) {
+      out = code(text)
+      if (seen.size < 10_000) seen.set(text, out)
+    }
+    return out
+  }
+}

@@ -1,7 +1,8 @@
 // From one read PBE file to the input of calculate_pbe: the measurements of each product and the
 // design counts derived from them.
 import type { PbeInput, PbeMeasurement } from '../../api/command-bridge'
-import { cellNumber, cellText, normalizeProduct, normalizeStage } from './codes'
+import { cellNumber, cellText, memoized, normalizeProduct, normalizeStage } from './codes'
+import { SLICE_ROWS, runInSlices, runToEnd, type Steps } from './slices'
 import { columnKeys, type PbeImportedFile } from './workbook'
 
 /** A failure of toPbeInput; its message is shown to the user for the file. */
@@ -40,11 +41,25 @@ const distinctCount = (values: Iterable<string>) => new Set(values).size
  * (the command could not take it).
  */
 export function toPbeInput(file: PbeImportedFile): PbeInput {
+  return runToEnd(inputSteps(file))
+}
+
+/** toPbeInput with the page's thread given back every few thousand rows. */
+export function toPbeInputInSlices(file: PbeImportedFile): Promise<PbeInput> {
+  return runInSlices(inputSteps(file))
+}
+
+function* inputSteps(file: PbeImportedFile): Steps<PbeInput> {
   const [batchKey, containerKey, stageKey, productKey, measurementKey] = columnKeys(file.headers)
   const referenceData: PbeMeasurement[] = []
   const testData: PbeMeasurement[] = []
-  for (const row of file.data) {
-    const product = normalizeProduct(cellText(row[productKey]))
+  const productCode = memoized(normalizeProduct)
+  const stageCode = memoized(normalizeStage)
+  const stages = new Set<string>()
+  for (let i = 0; i < file.data.length; i++) {
+    if (i > 0 && i % SLICE_ROWS === 0) yield
+    const row = file.data[i]
+    const product = productCode(cellText(row[productKey]))
     const measurement = cellNumber(row[measurementKey])
     if (Number.isNaN(measurement) || measurement <= 0) continue
     if (product !== 'REF' && product !== 'TEST') continue
@@ -57,10 +72,11 @@ export function toPbeInput(file: PbeImportedFile): PbeInput {
     const m: PbeMeasurement = {
       batch: cellText(row[batchKey]),
       container,
-      stage: normalizeStage(cellText(row[stageKey])),
+      stage: stageCode(cellText(row[stageKey])),
       product,
       measurement,
     }
+    stages.add(m.stage)
     ;(product === 'REF' ? referenceData : testData).push(m)
   }
   if (referenceData.length === 0) throw new PbeInputError('未找到参比制剂(REF)数据')
@@ -68,7 +84,7 @@ export function toPbeInput(file: PbeImportedFile): PbeInput {
   return {
     referenceData,
     testData,
-    stageCount: distinctCount([...referenceData, ...testData].map((m) => m.stage)),
+    stageCount: stages.size,
     referenceBatchCount: distinctCount(referenceData.map((m) => m.batch)),
     testBatchCount: distinctCount(testData.map((m) => m.batch)),
     referenceSamplesPerBatch: samplesPerBatch(referenceData),

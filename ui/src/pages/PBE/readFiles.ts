@@ -2,10 +2,10 @@
 // parsePbeWorkbook; a file that cannot be read or merged that way is read again through
 // read_excel_files (first sheet only, with a note saying so). A file that neither road can read is
 // reported with the reason, never dropped in silence.
-import type { FileImportResult, WorkbookSheet } from '../../api/command-bridge'
+import { readExcelFilesNative, readWorkbookSheetsNative, type FileImportResult, type WorkbookSheet } from '../../api/command-bridge'
 import { lastPathComponent } from '../../composables/fileIntake'
 import { failureText } from '../../reports/exportRoad'
-import { EXPECTED_HEADERS, FALLBACK_NOTE, parsePbeWorkbook, type PbeImportedFile, type PbeRow } from './workbook'
+import { EXPECTED_HEADERS, FALLBACK_NOTE, parsePbeWorkbookInSlices, type PbeImportedFile, type PbeRow } from './workbook'
 
 /** The two native reads, passed in so that the reading runs without a window. */
 export interface PbeReaders {
@@ -25,16 +25,10 @@ export interface PbeReadOutcome {
   failures: PbeReadFailure[]
 }
 
-/** The bridge's readers, loaded when first needed. */
+/** The bridge's readers. */
 export const bridgeReaders: PbeReaders = {
-  async readSheets(path) {
-    const { readWorkbookSheetsNative } = await import('../../api/command-bridge')
-    return readWorkbookSheetsNative(path)
-  },
-  async readFirstSheet(paths) {
-    const { readExcelFilesNative } = await import('../../api/command-bridge')
-    return readExcelFilesNative(paths)
-  },
+  readSheets: (path) => readWorkbookSheetsNative(path),
+  readFirstSheet: (paths) => readExcelFilesNative(paths),
 }
 
 /** A row of read_excel_files as a PBE row: empty cells left out. */
@@ -79,7 +73,7 @@ export async function readPbeFiles(paths: readonly string[], readers: PbeReaders
     let firstReason: string
     try {
       const sheets = await readers.readSheets(path)
-      const file = parsePbeWorkbook(sheets, name)
+      const file = await parsePbeWorkbookInSlices(sheets, name)
       file.path = path
       outcome.files.push(file)
       continue

@@ -3,7 +3,7 @@
 import type { PbeInput, PbeResult } from '../../api/command-bridge'
 import { failureText } from '../../reports/exportRoad'
 import { formatFixed } from './format'
-import { pbeDesignWarnings, toPbeInput } from './input'
+import { pbeDesignWarnings, toPbeInputInSlices } from './input'
 import { decidingFigures, localTimestamp, type PbeResultItem } from './resultItem'
 import type { PbeImportedFile } from './workbook'
 
@@ -47,7 +47,7 @@ export async function calculatePbeFile(file: PbeImportedFile, calculate: PbeCalc
   }
   let input: PbeInput
   try {
-    input = toPbeInput(file)
+    input = await toPbeInputInSlices(file)
   } catch (e) {
     return fail(e)
   }

@@ -3,7 +3,8 @@
 //
 // A PBE file has five columns, by position: batch, container, life stage, product, measurement.
 // The header texts of the first data sheet name them; they key the row objects and give hints.
-import { cellHasValue, cellNumber, cellText, normalizeProduct, type PbeCell } from './codes'
+import { cellHasValue, cellNumber, cellText, memoized, normalizeProduct, type PbeCell } from './codes'
+import { SLICE_ROWS, runInSlices, runToEnd, type Steps } from './slices'
 
 /** One sheet as the reader gives it: rows of cells in sheet order, empty rows as empty arrays. */
 export interface PbeSheet {
@@ -136,6 +137,11 @@ function rowObject(cells: ReadonlyArray<PbeCell>, keys: readonly string[]): PbeR
   return row
 }
 
+function anyValue(row: PbeRow, headers: readonly string[]): boolean {
+  for (const h of headers) if (cellHasValue(row[h])) return true
+  return false
+}
+
 export interface PbeRowCheck {
   rows: PbeRow[]
   rowErrors: PbeRowError[]
@@ -149,26 +155,28 @@ export interface PbeRowCheck {
  * (empty rows included, so every number names the row's place in the file). Rows without a value
  * in any of the file's header columns are left out; rows that fail a check stay in.
  */
-export function validatePbeRows(
-  sheet: PbeSheet,
-  headers: readonly string[],
-  sheetName: string,
-  firstRowNumber: number,
-): PbeRowCheck {
+export function validatePbeRows(sheet: PbeSheet, headers: readonly string[], sheetName: string, firstRowNumber: number): PbeRowCheck {
+  return runToEnd(rowCheckSteps(sheet, headers, sheetName, firstRowNumber))
+}
+
+function* rowCheckSteps(sheet: PbeSheet, headers: readonly string[], sheetName: string, firstRowNumber: number): Steps<PbeRowCheck> {
   const out: PbeRowCheck = { rows: [], rowErrors: [], validRows: 0, invalidRows: 0 }
   if (sheet.rows.length === 0) return out
   let width = 0
-  for (const cells of sheet.rows) width = Math.max(width, cells.length)
+  for (const cells of sheet.rows) if (cells.length > width) width = cells.length
   const keys = rowObjectKeys(sheet.rows[0], width)
   const [batchKey, containerKey, stageKey, productKey, measurementKey] = columnKeys(headers)
   const tag = `[${sheetName}]`
+  const productCode = memoized(normalizeProduct)
   for (let r = 1; r < sheet.rows.length; r++) {
+    if (r % SLICE_ROWS === 0) yield
     const row = rowObject(sheet.rows[r], keys)
-    if (row === null) continue
-    if (!headers.some((h) => cellHasValue(row[h]))) continue
+    if (row === null || !anyValue(row, headers)) continue
     const rowNumber = firstRowNumber + r - 1
-    const errors: PbeRowError[] = []
-    const fail = (column: string, message: string, value: string) => errors.push({ row: rowNumber, column, message: `${tag} ${message}`, value })
+    const before = out.rowErrors.length
+    const fail = (column: string, message: string, value: string) => {
+      out.rowErrors.push({ row: rowNumber, column, message: `${tag} ${message}`, value })
+    }
 
     if (cellText(row[batchKey]).trim() === '') fail(batchKey, '批次不能为空', '')
     const container = cellNumber(row[containerKey])
@@ -179,15 +187,14 @@ export function validatePbeRows(
     const product = row[productKey]
     if (cellText(product).trim() === '') fail(productKey, '产品类型不能为空', '')
     if (product !== undefined) {
-      const code = normalizeProduct(cellText(product))
+      const code = productCode(cellText(product))
       if (code !== 'REF' && code !== 'TEST') fail(productKey, '产品类型必须是 REF 或 TEST', cellText(product))
     }
     const measurement = cellNumber(row[measurementKey])
     if (Number.isNaN(measurement) || measurement <= 0) fail(measurementKey, '测量值必须为正数', cellText(row[measurementKey]))
 
     out.rows.push(row)
-    out.rowErrors.push(...errors)
-    if (errors.length > 0) out.invalidRows++
+    if (out.rowErrors.length > before) out.invalidRows++
     else out.validRows++
   }
   return out
@@ -201,6 +208,15 @@ export function validatePbeRows(
  * headers. Throws a PbeWorkbookError when the workbook holds nothing to calculate with.
  */
 export function parsePbeWorkbook(workbook: PbeWorkbook, fileName: string): PbeImportedFile {
+  return runToEnd(parseSteps(workbook, fileName))
+}
+
+/** parsePbeWorkbook with the page's thread given back every few thousand rows. */
+export function parsePbeWorkbookInSlices(workbook: PbeWorkbook, fileName: string): Promise<PbeImportedFile> {
+  return runInSlices(parseSteps(workbook, fileName))
+}
+
+function* parseSteps(workbook: PbeWorkbook, fileName: string): Steps<PbeImportedFile> {
   const dataSheets = workbook.filter((s) => !isInstructionSheet(s.name))
   const leftOut = workbook.filter((s) => isInstructionSheet(s.name)).map((s) => s.name)
   if (dataSheets.length === 0) throw new PbeWorkbookError(`文件 ${fileName} 中没有数据工作表`)
@@ -224,7 +240,7 @@ export function parsePbeWorkbook(workbook: PbeWorkbook, fileName: string): PbeIm
   let start = 2
   for (const sheet of dataSheets) {
     validation.totalRows += sheet.rows.length
-    const check = validatePbeRows(sheet, headers, sheet.name, start)
+    const check = yield* rowCheckSteps(sheet, headers, sheet.name, start)
     start += sheet.rows.length
     for (const row of check.rows) data.push(row)
     for (const e of check.rowErrors) validation.rowErrors.push(e)

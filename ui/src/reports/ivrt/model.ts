@@ -4,7 +4,7 @@
 // numbered chapters. Only the first stage exists (the calculation has no second one).
 import type { IvrtRegression } from '../../api/command-bridge'
 import type { IvrtResultItem } from '../../pages/IVRT/run'
-import { blank, byFormat, cell, heading, num, only, row, table, text, type Block, type Cell, type ReportModel, type Row, type Section, type Style, type Text } from '../model'
+import { blank, byFormat, cell, heading, num, only, row, table, text, type Block, type Cell, type ReportModel, type Row, type Section, type Style, type Text, type Varies } from '../model'
 
 const TEAL = '0D9488'
 const BLUE = '1D4ED8'
@@ -31,7 +31,7 @@ const testLabel = (c: IvrtRegression) => `TS${c.cellId}`
 const refLabel = (c: IvrtRegression) => `RS${c.cellId}`
 
 /** A number that Excel stores as a number; a missing one is written as text. */
-const numberCell = (v: number | null | undefined, text: Text, style?: Style | ReturnType<typeof byFormat<Style | undefined>>): Cell =>
+const numberCell = (v: number | null | undefined, text: Text, style?: Varies<Style | undefined>): Cell =>
   finite(v) ? { text, value: v, ...(style ? { style } : {}) } : cell(text, style)
 
 /** Texts of CSV, Excel, PDF and Word (Excel as CSV when not given). */

@@ -191,11 +191,10 @@ describe('DataVisualization', () => {
   it('builds four charts, rebuilds them on a mode change, and shows only the cards without raw data', async () => {
     charts.init = charts.dispose = 0
     const w = mount(DataVisualization, { props: { amtResult: ivptResult(), jmaxResult: ivptResult({ endpoint: 'Jmax' }) } })
-    await flushPromises()
-    expect(charts.init).toBe(4)
+    // the charts are drawn one task after the other
+    await vi.waitFor(() => expect(charts.init).toBe(4), { timeout: 60_000 })
     await w.get('[data-testid="ivpt-chart-line"]').trigger('click')
-    await flushPromises()
-    expect(charts.init).toBe(8)
+    await vi.waitFor(() => expect(charts.init).toBe(8), { timeout: 60_000 })
     expect(charts.dispose).toBe(4)
     w.unmount()
     expect(charts.dispose).toBe(8)

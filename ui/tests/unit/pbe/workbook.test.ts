@@ -1,8 +1,9 @@
-import { describe, expect, it } from 'vitest'
+import { describe, expect, it, vi } from 'vitest'
 import { normalizeProduct, normalizeStage } from '../../../src/pages/PBE/codes'
 import {
   isInstructionSheet,
   parsePbeWorkbook,
+  parsePbeWorkbookInSlices,
   validatePbeHeaders,
   validatePbeRows,
   type PbeSheet,
@@ -94,6 +95,20 @@ describe('parsePbeWorkbook', () => {
     expect(file.validation.headerErrors).toEqual([])
     expect(file.data).toEqual([{ 批号: 'B1', 瓶号: 1, 阶段: '初期', 制剂类型: '参比', 检测值: 2.5 }])
     expect(file.validation.invalidRows).toBe(0)
+  })
+})
+
+describe('reading a large file in slices', () => {
+  it('gives the same record as the one-pass read and frees the page between slices', async () => {
+    const rows: unknown[][] = [TEMPLATE_HEADER]
+    for (let i = 0; i < 12_000; i++) rows.push([1 + (i % 3), 1 + (i % 10), 'B', i % 2 ? 'REF' : 'TEST', i % 500 === 0 ? 0 : 2.5])
+    const book = [{ name: 'S', rows: rows as PbeSheet['rows'] }]
+    const pauses = vi.spyOn(globalThis, 'setTimeout')
+    const sliced = await parsePbeWorkbookInSlices(book, 'big.csv')
+    expect(pauses).toHaveBeenCalledTimes(2)
+    pauses.mockRestore()
+    expect(sliced).toEqual(parsePbeWorkbook(book, 'big.csv'))
+    expect(sliced.validation.invalidRows).toBe(24)
   })
 })
 

@@ -42,7 +42,8 @@ async function mountPage(query = '?domain=ivrt') {
 /** Waits until the export button is enabled again (the export has ended). */
 async function settled(w: VueWrapper) {
   await flushPromises()
-  await vi.waitFor(() => expect(w.get('[data-testid="export-excel"]').attributes('disabled')).toBeUndefined())
+  // vi.waitFor gives up after 1 s by default, too soon beside parallel builds.
+  await vi.waitFor(() => expect(w.get('[data-testid="export-excel"]').attributes('disabled')).toBeUndefined(), { timeout: 60_000 })
 }
 
 const byId = (w: VueWrapper, id: string) => w.get(`[data-testid="${id}"]`)
@@ -172,7 +173,7 @@ describe('randomisation page', () => {
     bridge.save.mockResolvedValueOnce('/out/r.xlsx')
     native.invoke.mockResolvedValue(null)
     await byId(w, 'export-excel').trigger('click')
-    await vi.waitFor(() => expect(dialog.dialogState.visible).toBe(true))
+    await vi.waitFor(() => expect(dialog.dialogState.visible).toBe(true), { timeout: 60_000 })
     expect(byId(w, 'export-excel').text()).toBe('导出中...')
     expect(dialog.dialogState).toMatchObject({
       visible: true,

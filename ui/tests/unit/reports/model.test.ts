@@ -16,6 +16,10 @@ import { setCjkFontLoader } from '../../../src/reports/pdfFont'
 const FONT = join(__dirname, '../../../src/reports/fonts/wqy-microhei-gbk.ttf')
 beforeAll(() => setCjkFontLoader(async () => new Uint8Array(readFileSync(FONT))))
 
+// Building workbooks, PDF files (with the CJK font) and Word files takes seconds on an idle machine
+// and far longer beside parallel builds and browser tests: these tests get a limit for the latter.
+const BUILDS = { timeout: 300_000 }
+
 const PASS = { bold: true, color: '15803D', fill: 'DCFCE7' }
 
 function study(): ReportModel {
@@ -99,7 +103,7 @@ describe('CSV renderer', () => {
   })
 })
 
-describe('Excel renderer', () => {
+describe('Excel renderer', BUILDS, () => {
   it('writes sheets in order with merged title rows, numbers as numbers and styled cells', async () => {
     const book = new ExcelJS.Workbook()
     await book.xlsx.load((await renderReport(study(), 'excel', { includeRawData: true, includeCalculationProcess: true })) as never)
@@ -132,7 +136,7 @@ describe('Excel renderer', () => {
 
 const pdftotext = ['/usr/bin/pdftotext'].find(existsSync)
 
-describe('PDF renderer', () => {
+describe('PDF renderer', BUILDS, () => {
   it('draws landscape pages, starts optional sections on a new page and numbers every page', async () => {
     const bytes = await renderReport(study(), 'pdf', { includeRawData: true, includeCalculationProcess: true })
     const latin = Buffer.from(bytes).toString('latin1')
@@ -160,7 +164,7 @@ describe('PDF renderer', () => {
   })
 })
 
-describe('Word renderer', () => {
+describe('Word renderer', BUILDS, () => {
   it('writes the title property, fixed tables, spans and shaded text', async () => {
     const zip = await JSZip.loadAsync(await renderReport(study(), 'word', { includeCalculationProcess: true }))
     const xml = await zip.file('word/document.xml')!.async('string')

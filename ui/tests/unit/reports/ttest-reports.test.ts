@@ -43,6 +43,10 @@ const paired = () =>
 
 beforeAll(() => setCjkFontLoader(async () => new Uint8Array(readFileSync(FONT))))
 
+// Building workbooks, PDF files (with the CJK font) and Word files takes seconds on an idle machine
+// and far longer beside parallel builds and browser tests: these tests get a limit for the latter.
+const BUILDS = { timeout: 300_000 }
+
 describe('CSV report', () => {
   it('matches the golden text of every shape', () => {
     expect(buildTTestCsv(one())).toBe(golden('one-sample.csv'))
@@ -64,7 +68,7 @@ describe('CSV report', () => {
   })
 })
 
-describe('Excel report', () => {
+describe('Excel report', BUILDS, () => {
   it('reads back with text statistics, numeric counts and a raw sheet', async () => {
     const book = new ExcelJS.Workbook()
     await book.xlsx.load((await buildTTestWorkbook(oneSampleTTest({ data: [1, 2], mu0: 0.5, alpha: 0.05, variableName: '浓度' }), true)) as never)
@@ -105,7 +109,7 @@ describe('Excel report', () => {
 
 const pdftotext = ['/usr/bin/pdftotext'].find(existsSync)
 
-describe('PDF and Word reports', () => {
+describe('PDF and Word reports', BUILDS, () => {
   const shapes: [string, () => TTestResultRecord, string[]][] = [
     ['one-sample', one, ['浓度', 'One-Sample T-Test Result']],
     ['independent', independent, ['对照,组', '试验"组"']],
@@ -138,7 +142,7 @@ describe('PDF and Word reports', () => {
   })
 })
 
-describe('Word report colours', () => {
+describe('Word report colours', BUILDS, () => {
   /** The coloured body runs of a document (headings and titles are paragraphs outside tables). */
   async function colouredCells(result: TTestResultRecord): Promise<{ text: string; color: string; bold: boolean }[]> {
     const zip = await JSZip.loadAsync(await buildTTestDocx(result, true))
@@ -167,7 +171,7 @@ describe('Word report colours', () => {
   })
 })
 
-describe('t-test batch export', () => {
+describe('t-test batch export', BUILDS, () => {
   it('writes each format into the folder with the platform separator', async () => {
     const writes: string[] = []
     const native: NativeAccess = {

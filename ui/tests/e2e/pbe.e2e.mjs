@@ -1,0 +1,216 @@
+// The PBE page in a real browser with the real dispatcher: download the embedded template, import it
+// unchanged (both data sheets through read_workbook_sheets), run, compare the result with
+// calculate_pbe through orlune-invoke on the same 180 measurements, open the detail with its
+// explained steps, export all four formats, and reopen the run from the history page.
+// Screenshots: the input tab, the detail view with the explained steps, the first PDF page and the
+// first page of the explained steps in the PDF.
+import { execFileSync } from 'node:child_process'
+import { mkdir, mkdtemp, readFile, readdir, rm, writeFile } from 'node:fs/promises'
+import { tmpdir } from 'node:os'
+import path from 'node:path'
+import { fileURLToPath } from 'node:url'
+import ExcelJS from 'exceljs'
+import { artifactsDir, assert, assertEqual, createRunner, screenshot } from './harness.mjs'
+
+const here = path.dirname(fileURLToPath(import.meta.url))
+const SMALL = path.join(here, 'fixtures', 'pbe-small.csv')
+const INVOKE = process.env.ORLUNE_INVOKE || path.resolve(here, '../../../build/tools/orlune-invoke')
+
+const run = createRunner('pbe')
+const byTestId = (page, id) => page.locator(`[data-testid="${id}"]`)
+
+/** Answers the dialog on screen with its cancel button and gives its title and text. */
+async function closeDialog(page) {
+  const dialog = byTestId(page, 'dialog')
+  await dialog.waitFor()
+  const title = await byTestId(page, 'dialog-title').textContent()
+  const message = await byTestId(page, 'dialog-message').textContent()
+  const cancel = byTestId(page, 'dialog-cancel')
+  if (await cancel.isVisible()) await cancel.click()
+  else await byTestId(page, 'dialog-confirm').click()
+  await dialog.waitFor({ state: 'hidden' })
+  return { title, message }
+}
+
+/** The 180 measurements of the template as read by exceljs, and calculate_pbe's reply for them. */
+async function expectedResult(templatePath) {
+  const book = new ExcelJS.Workbook()
+  await book.xlsx.readFile(templatePath)
+  const sheet = (name) => {
+    const out = []
+    book.getWorksheet(name).eachRow((row, r) => {
+      if (r === 1) return
+      const [batch, container, stage, product, measurement] = row.values.slice(1)
+      out.push({ batch: String(batch), container, stage, product, measurement })
+    })
+    return out
+  }
+  const input = {
+    reference_data: sheet('参比制剂'),
+    test_data: sheet('受试制剂'),
+    stage_count: 3,
+    reference_batch_count: 3,
+    test_batch_count: 3,
+    reference_samples_per_batch: 10,
+    test_samples_per_batch: 10,
+  }
+  assertEqual([input.reference_data.length, input.test_data.length], [90, 90], 'template measurements')
+  const reply = JSON.parse(execFileSync(INVOKE, ['calculate_pbe', '-'], { input: JSON.stringify({ input }), encoding: 'utf8' }))
+  assert(reply.ok, `calculate_pbe: ${reply.error}`)
+  return reply.value
+}
+
+const work = await mkdtemp(path.join(tmpdir(), 'orlune-pbe-'))
+const templatePath = path.join(work, 'PBE-template.xlsx')
+const exportDir = path.join(work, 'out')
+
+run.test(
+  'template: download, import unchanged, run, detail with the steps, four reports, reopen from history',
+  async ({ page, host }) => {
+    // The template through the save dialog and write_file.
+    host.dialogAnswers.push(templatePath)
+    await byTestId(page, 'PBE-template').click()
+    assertEqual(await closeDialog(page), { title: '下载成功', message: '模板文件已保存!' }, 'template saved')
+    const save = host.calls.find((c) => c.cmd === 'plugin:dialog|save')
+    assertEqual(save.args.options, { defaultPath: 'PBE-template.xlsx', filters: [{ name: 'Excel Files', extensions: ['xlsx'] }] }, 'save dialog')
+
+    // Import it unchanged: both data sheets merged, the instructions left out.
+    host.dialogAnswers.push([templatePath])
+    await byTestId(page, 'file-list-add').click()
+    await byTestId(page, 'file-row').first().waitFor()
+    assertEqual(await byTestId(page, 'pbe-preview-count').textContent(), '共 180 行数据', 'rows of the merged file')
+    const messages = await byTestId(page, 'pbe-header-messages').locator('li').allInnerTexts()
+    assertEqual(messages, ['已合并 2 个工作表: 参比制剂, 受试制剂 (共 180 行)', '提示: 已跳过 1 个说明工作表: 使用说明'], 'header messages')
+    assertEqual(await byTestId(page, 'file-row-mark').getAttribute('data-mark'), 'valid', 'file mark')
+    await screenshot(page, 'pbe-input')
+
+    // Run: one item, its detail opened at once, numbers equal to calculate_pbe's.
+    await byTestId(page, 'PBE-run').click()
+    const detail = byTestId(page, 'pbe-result-detail')
+    await detail.waitFor()
+    const expected = await expectedResult(templatePath)
+    const fixed = (v, d = 6) => v.toFixed(d)
+    const adaptive = (v) => (v !== 0 && Math.abs(v) < 1e-4 ? v.toExponential(6) : v.toFixed(6))
+    const deciding = expected.scaleType === 'Reference' ? { eq: expected.EqR, uq: expected.UqR, heta: expected.HetaR } : { eq: expected.EqT, uq: expected.UqT, heta: expected.HetaT }
+    assertEqual(await byTestId(page, 'pbe-detail-verdict').textContent(), expected.isEquivalent ? 'PASS' : 'FAIL', 'verdict badge')
+    assert((await byTestId(page, 'pbe-card-sigmaR').innerText()).includes(fixed(expected.sigmaR, 4)), 'σR card')
+    assert((await byTestId(page, 'pbe-card-heta').innerText()).includes(adaptive(deciding.heta)), 'Hη card')
+    const squares = await byTestId(page, 'pbe-mean-squares').locator('tbody tr').allInnerTexts()
+    assertEqual(
+      squares.map((r) => r.split('\t').map((s) => s.trim())),
+      [
+        ['MSB (组间均方)', adaptive(expected.MSBR), adaptive(expected.MSBT)],
+        ['MSW (组内均方)', adaptive(expected.MSWR), adaptive(expected.MSWT)],
+        ['σ (总方差)', fixed(expected.sigmaR), fixed(expected.sigmaT)],
+        ['ln均值', fixed(expected.refLnMean), fixed(expected.testLnMean)],
+      ],
+      'mean squares as calculate_pbe gives them',
+    )
+    const bounds = await byTestId(page, 'pbe-criterion-bound').allInnerTexts()
+    assert(bounds[0].includes(`= ${adaptive(expected.HetaR)}`) && bounds[1].includes(`= ${adaptive(expected.HetaT)}`), `bounds: ${bounds}`)
+    const steps = byTestId(page, 'pbe-step')
+    assertEqual(await steps.count(), 5, 'explained steps')
+    assertEqual(
+      (await byTestId(page, 'pbe-step-description').allInnerTexts()).map((t) => t.trim()),
+      expected.steps.map((s) => s.description),
+      'step descriptions',
+    )
+    assert((await steps.nth(1).innerText()).includes(String(expected.MSBR)), 'step 2 lists MSBR as the command wrote it')
+    assert((await steps.nth(1).locator('.katex').count()) === 2, 'step 2 shows its two formulas')
+    await page.setViewportSize({ width: 1280, height: 3000 })
+    await detail.evaluate((el) => el.scrollIntoView())
+    await screenshot(page, 'pbe-result-detail')
+    await page.setViewportSize({ width: 1280, height: 800 })
+
+    // The history record.
+    const stored = await page.evaluate(() => JSON.parse(localStorage.getItem('calculation-history')))
+    assertEqual([stored.length, stored[0].type, stored[0].name, stored[0].resultCount], [1, 'PBE', 'PBE-template.xlsx', 1], 'history entry')
+    assertEqual(stored[0].filePaths, [templatePath], 'history path')
+
+    // One report through the save dialog, then every format into one folder.
+    await mkdir(exportDir, { recursive: true })
+    const single = path.join(work, 'single.pdf')
+    host.dialogAnswers.push(single)
+    await byTestId(page, 'pbe-detail-export').click()
+    await byTestId(page, 'export-format-pdf').click()
+    await byTestId(page, 'export-process').check()
+    await byTestId(page, 'export-confirm').click()
+    assertEqual(await closeDialog(page), { title: '导出成功', message: 'PDF 文件已成功保存!\n\n是否在文件管理器中显示文件?' }, 'single export')
+
+    await byTestId(page, 'pbe-detail-back').click()
+    await byTestId(page, 'pbe-result-list').waitFor()
+    for (const format of ['csv', 'excel', 'pdf', 'word']) {
+      host.dialogAnswers.push(exportDir)
+      await byTestId(page, 'pbe-export-all').click()
+      await byTestId(page, `export-format-${format}`).click()
+      if (format !== 'csv') {
+        await byTestId(page, 'export-raw').check()
+        await byTestId(page, 'export-process').check()
+      }
+      await byTestId(page, 'export-confirm').click()
+      assertEqual(await closeDialog(page), { title: '批量导出成功', message: '成功导出 1 个文件！\n\n是否打开导出文件夹？' }, `batch ${format}`)
+    }
+    const names = (await readdir(exportDir)).sort()
+    assertEqual(names.map((n) => path.extname(n)).sort(), ['.csv', '.docx', '.pdf', '.xlsx'], `written ${names}`)
+    for (const n of names) assert(/^PBE-template_\d{9}\./.test(n), `file name ${n}`)
+    const file = (ext) => path.join(exportDir, names.find((n) => n.endsWith(ext)))
+
+    const csv = (await readFile(file('.csv'))).subarray(3).toString('utf8').split('\n')
+    assertEqual(csv.length, 35, 'CSV lines')
+    assertEqual(csv[13], `Heta(95%UpperLimit),${adaptive(deciding.heta)}`, 'CSV bound')
+    const book = new ExcelJS.Workbook()
+    await book.xlsx.load(await readFile(file('.xlsx')))
+    assertEqual(book.worksheets.map((s) => s.name), ['统计结果', '原始数据', '计算过程'], 'workbook sheets')
+    const docx = execFileSync('unzip', ['-p', file('.docx'), 'word/document.xml'], { encoding: 'utf8' })
+    for (const t of ['PBE 群体生物等效性 - 统计分析报告', '五、原始测量数据 (180 行)', '六、详细计算过程', '计算σR和σT']) assert(docx.includes(t), `docx has ${t}`)
+    const pdfText = execFileSync('pdftotext', ['-layout', file('.pdf'), '-'], { encoding: 'utf8' })
+    for (const t of ['PBE Population Bioequivalence Analysis Report', 'Step 3: 计算σR和σT', 'PBE Raw Measurement Data (180 rows)']) {
+      assert(pdfText.includes(t), `PDF has ${t}`)
+    }
+    const fonts = execFileSync('pdffonts', [file('.pdf')], { encoding: 'utf8' })
+    assert(/^WqyMicroHei\s/m.test(fonts), `embedded CJK font:\n${fonts}`)
+    await mkdir(artifactsDir(), { recursive: true })
+    execFileSync('pdftoppm', ['-f', '1', '-l', '1', '-r', '110', '-png', '-singlefile', file('.pdf'), path.join(artifactsDir(), 'pbe-report-page1')])
+    // The first page of the explained steps, with the Chinese step names.
+    const pages = pdfText.split('\f')
+    const stepsPage = pages.findIndex((p) => p.includes('PBE Calculation Process')) + 1
+    execFileSync('pdftoppm', ['-f', String(stepsPage), '-l', String(stepsPage), '-r', '110', '-png', '-singlefile', file('.pdf'), path.join(artifactsDir(), 'pbe-report-steps')])
+
+    // Reopen from the history page: the detail again, without calculating.
+    const calls = host.calls.length
+    await page.goto(new URL('/history', page.url()).href)
+    await byTestId(page, 'row-open').first().click()
+    await byTestId(page, 'pbe-result-detail').waitFor()
+    assertEqual(await byTestId(page, 'pbe-detail-name').textContent(), 'PBE-template.xlsx', 'reopened detail')
+    assert((await byTestId(page, 'pbe-card-heta').innerText()).includes(adaptive(deciding.heta)), 'reopened bound')
+    assertEqual(await page.evaluate(() => JSON.parse(localStorage.getItem('calculation-history')).length), 1, 'reopening adds no entry')
+    assert(host.calls.length >= calls, 'host log')
+  },
+  { path: '/pbe' },
+)
+
+run.test(
+  'unreadable files are named with the reason; a one-sheet CSV with aliases and Chinese codes runs',
+  async ({ page, host }) => {
+    const broken = path.join(work, 'broken.xlsx')
+    await writeFile(broken, 'not a workbook')
+    host.dialogAnswers.push([broken, SMALL])
+    await byTestId(page, 'file-list-add').click()
+    const notice = await closeDialog(page)
+    assertEqual(notice.title, '部分文件读取失败', 'read failure title')
+    assert(notice.message.startsWith('以下 1 个文件无法读取，未加入列表:\nbroken.xlsx: '), `read failure: ${notice.message}`)
+    assertEqual(await byTestId(page, 'file-row-name').allInnerTexts(), ['pbe-small.csv'], 'listed files')
+    assertEqual(await byTestId(page, 'pbe-preview-count').textContent(), '共 36 行数据', 'rows')
+    assertEqual(await byTestId(page, 'pbe-header-messages').count(), 0, 'no hints, no merge note')
+
+    await byTestId(page, 'PBE-run').click()
+    await byTestId(page, 'pbe-result-detail').waitFor()
+    const text = await byTestId(page, 'pbe-conclusion').innerText()
+    assert(/受试制剂与参比制剂(不)?满足群体生物等效/.test(text), `conclusion: ${text}`)
+    assertEqual(await byTestId(page, 'pbe-step').count(), 5, 'explained steps')
+  },
+  { path: '/pbe' },
+)
+
+await run.finish()
+await rm(work, { recursive: true, force: true })
