@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "import/number_text.hpp"
+#include "app/number_text.hpp"
 #include "import/text.hpp"
 #include "import/validation.hpp"
 
@@ -51,7 +51,7 @@ void append_value(std::string& out, const CellValue& v) {
             out.append(buf, res.ptr);
             break;
         }
-        case CellValue::Kind::Float: append_float(out, v.number); break;
+        case CellValue::Kind::Float: append_json_number(out, v.number); break;
         case CellValue::Kind::Text: append_json_string(out, v.text()); break;
         case CellValue::Kind::Boolean: out += v.boolean ? "true" : "false"; break;
     }
@@ -169,7 +169,7 @@ void put_value(Out& o, const CellValue& v) {
     switch (v.kind) {
         case CellValue::Kind::Null: o.put("null", 4); break;
         case CellValue::Kind::Integer: o.advance(std::to_chars(o.at(), o.at() + 24, v.integer).ptr); break;
-        case CellValue::Kind::Float: o.advance(write_float(o.at(), v.number)); break;
+        case CellValue::Kind::Float: o.advance(write_json_number(o.at(), v.number)); break;
         case CellValue::Kind::Text: put_string(o, v.text()); break;
         case CellValue::Kind::Boolean: v.boolean ? o.put("true", 4) : o.put("false", 5); break;
     }

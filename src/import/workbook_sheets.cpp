@@ -7,7 +7,7 @@
 #include "import/file_bytes.hpp"
 #include "import/iso_date.hpp"
 #include "import/json_writer.hpp"
-#include "import/number_text.hpp"
+#include "app/number_text.hpp"
 #include "import/table_reader.hpp"
 
 namespace orlune::import {
@@ -33,7 +33,7 @@ public:
         auto res = std::to_chars(buf, buf + sizeof buf, v);
         out.append(buf, res.ptr);
     }
-    void number(double x) { append_float(out, x); }
+    void number(double x) { append_json_number(out, x); }
 };
 
 // Writes one stored cell; false when it is an empty cell (null).
