@@ -59,17 +59,21 @@ const Json& CommandArgs::tree(std::string_view key) const {
     return *tree_;
 }
 
-const Json& CommandArgs::raw(std::string_view key) const {
+const Json* CommandArgs::find(std::string_view key) const {
     if (payload_.kind == Payload::Kind::Bytes)
         fail(key, "command " + command_ + " expected a value for key " + std::string(key) +
                       " but the IPC call used a bytes payload");
     const Json& value = tree(key);
-    const Json* found = nullptr;
+    if (!value.is_object()) fail(key, "command " + command_ + " missing required key " + std::string(key));
     try {
-        found = json::member(value, key);
+        return json::member(value, key);
     } catch (const DecodeError& e) {
         fail(key, e.what());
     }
+}
+
+const Json& CommandArgs::raw(std::string_view key) const {
+    const Json* found = find(key);
     if (!found) fail(key, "command " + command_ + " missing required key " + std::string(key));
     return *found;
 }

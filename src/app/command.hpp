@@ -64,6 +64,8 @@ public:
     // The value under `key` as a document tree, or InvalidArgs: bytes payload, not JSON, not an
     // object, missing or repeated key.
     const Json& raw(std::string_view key) const;
+    // The same for a key that may be left out: null when the payload is an object without it.
+    const Json* find(std::string_view key) const;
 
     [[noreturn]] void fail(std::string_view key, std::string_view reason) const;
 

@@ -41,12 +41,8 @@ MessageOptions message_options(const CommandArgs& args) {
     MessageOptions o;
     o.message = args.get<std::string>("message");
     auto optional_text = [&](const char* key) -> std::optional<std::string> {
-        const Json* v = nullptr;
-        try {
-            v = &args.raw(key);
-        } catch (const InvalidArgs&) {
-            return std::nullopt;  // the payload is an object (message was read): the key is absent
-        }
+        const Json* v = args.find(key);  // the payload is an object: `message` was read
+        if (!v) return std::nullopt;
         try {
             return decode<std::optional<std::string>>(*v);
         } catch (const DecodeError& e) {

@@ -155,8 +155,10 @@ TEST(CommandArgsText, TreeAndTextReadTheSame) {
     const CommandArgs args("cmd", Payload::json(R"({"a":"x","b":1,"b":2})"));
     EXPECT_EQ(args.get<std::string>("a"), "x");
     EXPECT_EQ(args.raw("a"), "x");
+    EXPECT_EQ(*args.find("a"), "x");
+    EXPECT_EQ(args.find("c"), nullptr);
     for (auto read : {+[](const CommandArgs& a) { a.get<std::int32_t>("b"); },
-                      +[](const CommandArgs& a) { a.raw("b"); }}) {
+                      +[](const CommandArgs& a) { a.raw("b"); }, +[](const CommandArgs& a) { a.find("b"); }}) {
         try {
             read(args);
             ADD_FAILURE() << "a repeated key was accepted";

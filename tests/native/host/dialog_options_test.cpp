@@ -62,6 +62,13 @@ TEST(DialogOptions, MessageBoxArguments) {
     EXPECT_EQ(failure([] { message_options(args("plugin:dialog|ask", R"({"message":"m","title":5})")); }),
               "invalid args `title` for command `plugin:dialog|ask`: invalid type: integer `5`, expected a string");
     EXPECT_NE(failure([] { message_options(args("plugin:dialog|ask", R"({"message":"m","kind":"fatal"})")); }), "");
+    // A key given twice is refused here as everywhere, not read as absent or as its first value.
+    EXPECT_EQ(failure([] { message_options(args("plugin:dialog|ask", R"({"message":"m","title":"a","title":"b"})")); }),
+              "invalid args `title` for command `plugin:dialog|ask`: duplicate field `title`");
+    EXPECT_EQ(failure([] {
+                  file_dialog_options(args("plugin:dialog|open", R"({"options":{"title":"a","title":"b"}})"));
+              }),
+              "invalid args `options` for command `plugin:dialog|open`: duplicate field `title`");
 }
 
 TEST(DialogOptions, Wildcards) {
