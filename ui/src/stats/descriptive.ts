@@ -1,8 +1,30 @@
 // Descriptive statistics of one sample and the small sums they share with the tests.
 import type { DescriptiveStatistics } from './types'
 
-/** Sorted copy; the input list is never changed. */
-export const ascending = (xs: readonly number[]): number[] => [...xs].sort((a, b) => a - b)
+// One test asks for the sorted copy of the same list several times (quartiles, Shapiro-Wilk, Q-Q
+// points, box plot); inside `sortingOnce` those calls share one copy, so a sample of 100,000 values
+// is sorted once rather than five times. Outside it every call sorts afresh.
+let sharedSorts: WeakMap<readonly number[], number[]> | null = null
+
+/** Sorted copy; the input list is never changed, and callers never change the copy. */
+export function ascending(xs: readonly number[]): number[] {
+  const shared = sharedSorts?.get(xs)
+  if (shared) return shared
+  const sorted = [...xs].sort((a, b) => a - b)
+  sharedSorts?.set(xs, sorted)
+  return sorted
+}
+
+/** Runs `work` with sorted copies shared by list; the lists must not change while it runs. */
+export function sortingOnce<T>(work: () => T): T {
+  if (sharedSorts) return work()
+  sharedSorts = new WeakMap()
+  try {
+    return work()
+  } finally {
+    sharedSorts = null
+  }
+}
 
 /** Plain left-to-right sum: the order of the additions is part of the result's last digit. */
 export function sum(xs: readonly number[]): number {

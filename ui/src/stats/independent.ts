@@ -1,6 +1,6 @@
 // Independent two-sample t-test: the pooled and the Welch variant, the Levene result choosing one.
 import { independentConclusion } from './conclusions'
-import { describeSample } from './descriptive'
+import { describeSample, sortingOnce } from './descriptive'
 import { criticalT, twoSidedP } from './distributions'
 import { leveneMedianTest } from './levene'
 import { boxPlotSummary, detectOutliersIqr, qqPlotPoints } from './outliers'
@@ -33,6 +33,10 @@ function twoSampleVariant(
 }
 
 export function independentTTest(input: IndependentInput): IndependentTTestResult {
+  return sortingOnce(() => independentTest(input))
+}
+
+function independentTest(input: IndependentInput): IndependentTTestResult {
   const group1Data = [...input.group1]
   const group2Data = [...input.group2]
   const n1 = group1Data.length

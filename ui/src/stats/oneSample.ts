@@ -1,6 +1,6 @@
 // One-sample t-test against μ₀.
 import { oneSampleConclusion } from './conclusions'
-import { describeSample } from './descriptive'
+import { describeSample, sortingOnce } from './descriptive'
 import { criticalT, twoSidedP } from './distributions'
 import { boxPlotSummary, detectOutliersIqr, qqPlotPoints } from './outliers'
 import { shapiroWilkTest } from './shapiroWilk'
@@ -14,6 +14,10 @@ export interface OneSampleInput {
 }
 
 export function oneSampleTTest(input: OneSampleInput): OneSampleTTestResult {
+  return sortingOnce(() => oneSampleTest(input))
+}
+
+function oneSampleTest(input: OneSampleInput): OneSampleTTestResult {
   const data = [...input.data]
   const n = data.length
   if (n < 2) throw new Error('样本量必须至少为 2')

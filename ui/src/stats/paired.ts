@@ -1,6 +1,6 @@
 // Paired t-test: a one-sample test of the differences first minus second against 0.
 import { pairedConclusion } from './conclusions'
-import { describeSample } from './descriptive'
+import { describeSample, sortingOnce } from './descriptive'
 import { criticalT, twoSidedP } from './distributions'
 import { boxPlotSummary, detectOutliersIqr, qqPlotPoints } from './outliers'
 import { shapiroWilkTest } from './shapiroWilk'
@@ -16,6 +16,10 @@ export interface PairedInput {
 }
 
 export function pairedTTest(input: PairedInput): PairedTTestResult {
+  return sortingOnce(() => pairedTest(input))
+}
+
+function pairedTest(input: PairedInput): PairedTTestResult {
   const data1 = [...input.data1]
   const data2 = [...input.data2]
   const n = data1.length

@@ -1,7 +1,16 @@
 // The calculation history: every analysis run with results becomes one record, kept in memory and
 // in local storage under "calculation-history" as the JSON text of the whole list (order added).
+//
+// For the pages that add records:
+// - A record keeps what reopening needs, once. Leave out of `resultData` whatever can be rebuilt
+//   from what is kept (plot points, differences, copies of the imported table when the result
+//   holds the values used) and rebuild it in the page's function that shows a stored entry
+//   (the t-test page does this in TTest/historyRecord.ts). Every change rewrites the whole list and
+//   the web view's storage is small (a few MB).
+// - A refused save needs nothing from the page: the store keeps the record in memory, sets
+//   `saveRefused`, and the page frame shows a notice until a later save succeeds.
 import { defineStore } from 'pinia'
-import { computed, ref } from 'vue'
+import { computed, markRaw, ref, shallowRef } from 'vue'
 import { useDialog } from '../composables/useDialog'
 
 export type HistoryType = 'IVPT' | 'IVRT' | 'PBE' | 'TTest'
@@ -52,12 +61,33 @@ export function newestFirst(records: readonly HistoryRecord[]): HistoryRecord[] 
     .map((e) => e.r)
 }
 
+/** Why the storage refused a save: no room left, or any other refusal. */
+export type SaveRefusal = 'quota' | 'refused'
+
+export function saveRefusalOf(error: unknown): SaveRefusal {
+  const e = error as { name?: unknown; code?: unknown; message?: unknown } | null
+  const name = typeof e?.name === 'string' ? e.name : ''
+  const message = typeof e?.message === 'string' ? e.message : String(error)
+  if (name === 'QuotaExceededError' || name === 'NS_ERROR_DOM_QUOTA_REACHED' || e?.code === 22 || /quota/i.test(message)) return 'quota'
+  return 'refused'
+}
+
+/** The frame's notice while saves are refused: what happens to new runs and how to free space. */
+export function saveRefusedNotice(reason: SaveRefusal): { title: string; message: string } {
+  const cause = reason === 'quota' ? '本机存储空间已满' : '本机存储拒绝写入'
+  return {
+    title: '历史记录未能保存',
+    message:
+      `${cause}，新的计算记录不会被保存，关闭程序后将丢失。` +
+      '请在“历史记录”页面删除不再需要的旧记录（数据量大的记录占用最多）以释放空间；下一次保存成功后此提示自动消失。',
+  }
+}
+
 export const useHistoryStore = defineStore('history', () => {
   const dialog = useDialog()
   // Set when the stored text could not be read and could not be kept aside either: saving would
   // then destroy it, so nothing is written for the rest of this page run.
   let writesBlocked = false
-  let saveFailureShown = false
 
   function load(): HistoryRecord[] {
     let text: string | null
@@ -93,19 +123,31 @@ export const useHistoryStore = defineStore('history', () => {
     }
   }
 
-  const records = ref<HistoryRecord[]>(load())
+  // The list is replaced, never changed in place, and its records are not made reactive: a record
+  // can hold large result lists, and nothing watches their inside.
+  const records = shallowRef<HistoryRecord[]>(load().map((r) => markRaw(r)))
+
+  /** Why the last save was refused; null after a successful save (or before any). */
+  const saveRefusal = ref<SaveRefusal | null>(null)
+  const saveRefused = computed(() => saveRefusal.value !== null)
+
+  // Every save writes the whole list; each record's JSON text is made once and kept with it
+  // (records are replaced, never changed), so a save costs only the text of the new record.
+  const jsonTexts = new WeakMap<HistoryRecord, string>()
+  function jsonOf(record: HistoryRecord): string {
+    let text = jsonTexts.get(record)
+    if (text === undefined) jsonTexts.set(record, (text = JSON.stringify(record)))
+    return text
+  }
 
   function save() {
     if (writesBlocked) return
     try {
-      localStorage.setItem(HISTORY_STORAGE_KEY, JSON.stringify(records.value))
-      saveFailureShown = false
+      localStorage.setItem(HISTORY_STORAGE_KEY, `[${records.value.map(jsonOf).join(',')}]`)
+      saveRefusal.value = null
     } catch (e) {
       console.error('保存历史记录失败:', e)
-      if (!saveFailureShown) {
-        saveFailureShown = true
-        void dialog.error(`保存历史记录失败: ${e instanceof Error ? e.message : String(e)}\n新的记录只保留到程序关闭。`, '历史记录')
-      }
+      saveRefusal.value = saveRefusalOf(e)
     }
   }
 
@@ -121,22 +163,24 @@ export const useHistoryStore = defineStore('history', () => {
   function addRecord(record: NewHistoryRecord): string {
     const { id: _id, createdAt: _createdAt, ...rest } = record
     const id = generateHistoryId()
-    records.value.push({ id, ...rest, createdAt: new Date().toISOString() } as HistoryRecord)
+    records.value = [...records.value, markRaw({ id, ...rest, createdAt: new Date().toISOString() } as HistoryRecord)]
     save()
     return id
   }
 
   function updateStatus(id: string, status: string) {
-    const record = records.value.find((r) => r.id === id)
-    if (!record) return
-    record.status = status
+    const index = records.value.findIndex((r) => r.id === id)
+    if (index < 0) return
+    const next = [...records.value]
+    next[index] = markRaw({ ...next[index], status })
+    records.value = next
     save()
   }
 
   function removeRecord(id: string) {
     const index = records.value.findIndex((r) => r.id === id)
     if (index < 0) return
-    records.value.splice(index, 1)
+    records.value = records.value.filter((_r, i) => i !== index)
     save()
   }
 
@@ -157,6 +201,8 @@ export const useHistoryStore = defineStore('history', () => {
 
   return {
     records,
+    saveRefusal,
+    saveRefused,
     recentRecords,
     allRecords,
     totalCount,

@@ -134,6 +134,14 @@ run.test(
       await rm(folder, { recursive: true, force: true })
     }
 
+    // The template download saves the embedded workbook unchanged.
+    const saved = path.join(await mkdtemp(path.join(tmpdir(), 'ivpt-template-')), 'ivpt-template.xlsx')
+    host.dialogAnswers.push(saved)
+    await byId(page, 'IVPT-template').click()
+    assertEqual(await dismissDialog(page), { title: '下载成功', message: '模板文件已保存!' }, 'template saved')
+    assert((await readFile(saved)).equals(await readFile(TEMPLATE)), 'the saved template is the embedded file')
+    await rm(path.dirname(saved), { recursive: true, force: true })
+
     // The run is in the history; reopening it shows the stored results without calculating.
     await page.goto(new URL('/history', server.url).href)
     await page.locator('[data-testid="history-row"]').first().waitFor()

@@ -103,5 +103,39 @@ run.test(
   { path: '/ivpt-randomization?domain=ivrt', host: { dialogAnswers: [path.join(outDir, 'missing.csv')] } },
 )
 
+run.test(
+  'a value typed and followed at once by a click on "生成随机化结果" is taken; two groups of one name are refused',
+  async ({ page }) => {
+    await byId(page, 'choose-file').click()
+    await page.waitForFunction(() => document.querySelector('[data-testid="current-file"]')?.textContent === 'randomization-list.csv')
+    await byId(page, 'import-next').click()
+    await byId(page, 'strategy-blocked').click()
+
+    // The group count takes its value when the field is left; the third name field it adds must not
+    // cost the click.
+    await byId(page, 'group-count').click()
+    await page.keyboard.press('Control+A')
+    await page.keyboard.type('3')
+    await byId(page, 'generate').click()
+    await byId(page, 'preview-step').waitFor()
+    assertEqual((await byId(page, 'group-counts').textContent()).split(' / ').length, 3, 'three groups on the first click')
+    assertEqual(await byId(page, 'block-usage').textContent(), '6 例区组 × 2', 'the block size of three groups')
+
+    await byId(page, 'export-previous').click()
+    await byId(page, 'group-name-2').click()
+    await page.keyboard.press('Control+A')
+    await page.keyboard.type('受试制剂(T)')
+    await byId(page, 'generate').click()
+    await byId(page, 'dialog-message').waitFor()
+    assertEqual(
+      [await byId(page, 'dialog-title').textContent(), await byId(page, 'dialog-message').textContent()],
+      ['生成失败', '第 1 组与第 2 组的名称相同（“受试制剂(T)”），请为每组填写不同的名称'],
+      'duplicate names refused',
+    )
+    assertEqual(await byId(page, 'preview-step').count(), 0, 'no preview for the refused configuration')
+  },
+  { path: '/ivpt-randomization', host: { dialogAnswers: [LIST] } },
+)
+
 await run.finish()
 await rm(outDir, { recursive: true, force: true })

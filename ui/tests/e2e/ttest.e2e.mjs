@@ -3,7 +3,7 @@
 // formats into a folder, and check that the PDF draws its Chinese names as glyphs (not boxes).
 // Screenshots: the independent-test result view and the first PDF page.
 import { execFileSync } from 'node:child_process'
-import { mkdir, mkdtemp, readFile, readdir, rm } from 'node:fs/promises'
+import { mkdir, mkdtemp, readFile, readdir, rm, writeFile } from 'node:fs/promises'
 import { tmpdir } from 'node:os'
 import path from 'node:path'
 import { fileURLToPath } from 'node:url'
@@ -33,15 +33,18 @@ async function runAndWaitForView(page) {
 }
 
 /** Answers the dialog on screen with its cancel button ("关闭") and gives its title and text. */
-async function closeDialog(page) {
+async function closeDialog(page, button = 'dialog-cancel') {
   const dialog = byTestId(page, 'dialog')
   await dialog.waitFor()
   const title = await byTestId(page, 'dialog-title').textContent()
   const message = await byTestId(page, 'dialog-message').textContent()
-  await byTestId(page, 'dialog-cancel').click()
+  await byTestId(page, button).click()
   await dialog.waitFor({ state: 'hidden' })
   return { title, message }
 }
+
+/** Acknowledges the message on screen ("确定") and gives its title and text. */
+const acknowledge = (page) => closeDialog(page, 'dialog-confirm')
 
 // ---------------------------------------------------------------- file checks
 
@@ -170,6 +173,15 @@ run.test(
     )
     await byTestId(page, 'ttest-mu0').fill('10')
     await runAndWaitForView(page)
+    const leftOut = await acknowledge(page)
+    assertEqual(
+      [leftOut.title, leftOut.message],
+      [
+        '部分数据未参与计算',
+        '以下单元格为空或不是数值，未参与计算：\n[ttest-samples.csv] 列 "浓度" 第 26 行: 空白\n如需纳入这些数据，请在原始文件中修正后重新导入。',
+      ],
+      'the run names the blank cell it left out',
+    )
 
     const view = byTestId(page, 'ttest-result-view')
     assertEqual((await view.locator('[data-subtitle]').textContent()).trim(), '变量: 浓度 | 检验值 μ₀ = 10 | α = 0.05', 'subtitle')
@@ -219,6 +231,7 @@ run.test(
     assert(tags.some((t) => t.includes('浓度') && t.includes('(数值)')) && tags.some((t) => t.includes('分组') && t.includes('(分组)')), `column tags: ${tags}`)
     await screenshot(page, 'ttest-input')
     await runAndWaitForView(page)
+    assert((await acknowledge(page)).message.includes('列 "浓度" 第 26 行: 空白'), 'the blank 对照组 cell is named')
 
     const view = byTestId(page, 'ttest-result-view')
     assertEqual((await view.locator('[data-subtitle]').textContent()).trim(), '变量: 浓度 | 对照组 vs 试验组 | α = 0.05', 'subtitle')
@@ -298,5 +311,98 @@ run.test(
   { path: '/ttest', host: { dialogAnswers: [[FIXTURE]] } },
 )
 
+
+// A long file: 20,000 rows, a "<LOQ" and a blank among them.
+const longDir = await mkdtemp(path.join(tmpdir(), 'orlune-ttest-long-'))
+const LONG = path.join(longDir, 'long.csv')
+const LONG_ROWS = 20_000
+{
+  const lines = ['编号,浓度']
+  for (let i = 1; i <= LONG_ROWS; i++) lines.push(`${i},${i === 777 ? '<LOQ' : i === 15_000 ? '' : (10 + ((i * 7919) % 1000) / 500).toFixed(3)}`)
+  await writeFile(LONG, lines.join('\n') + '\n')
+}
+
+run.test(
+  'a 20,000-row file: the preview and the raw-data table draw only the rows in view, with their tooltips',
+  async ({ page }) => {
+    await addFixture(page)
+    const preview = byTestId(page, 'ttest-preview-table')
+    const drawn = await byTestId(page, 'ttest-preview-row').count()
+    assert(drawn > 5 && drawn < 100, `preview rows drawn: ${drawn}`)
+    assertEqual(await preview.locator('thead th').nth(3).getAttribute('title'), '浓度', 'heading tooltip')
+    assert((await byTestId(page, 'ttest-file-summary').innerText()).includes(`共 ${LONG_ROWS + 1} 行原始数据 · ${LONG_ROWS} 行有效数据`), 'counts')
+
+    // To the end: the last grid row (the file's line 20,001) is drawn, still only a window of rows.
+    await preview.evaluate((el) => (el.scrollTop = el.scrollHeight))
+    const last = preview.locator('[data-testid="ttest-preview-row"] td:nth-child(2)', { hasText: String(LONG_ROWS + 1) })
+    await last.waitFor()
+    assert((await byTestId(page, 'ttest-preview-row').count()) < 100, 'a window of rows at the end too')
+    await preview.evaluate((el) => (el.scrollTop = 0))
+
+    await choose(page, 'ttest-analysis-column', '浓度')
+    await runAndWaitForView(page)
+    const leftOut = await acknowledge(page)
+    assert(leftOut.message.includes('[long.csv] 列 "浓度" 第 778 行: "<LOQ"'), `"<LOQ" named: ${leftOut.message}`)
+    assert(leftOut.message.includes('[long.csv] 列 "浓度" 第 15001 行: 空白'), `blank named: ${leftOut.message}`)
+    const view = byTestId(page, 'ttest-result-view')
+    assert((await view.innerText()).includes(`共 ${LONG_ROWS - 2} 条数据`), 'raw-data count')
+    const raw = byTestId(page, 'ttest-raw-table')
+    const rawRows = await raw.locator('[data-windowed-row]').count()
+    assert(rawRows > 5 && rawRows < 100, `raw rows drawn: ${rawRows}`)
+  },
+  { path: '/ttest', host: { dialogAnswers: [[LONG]] } },
+)
+
+run.test(
+  'a refused history save shows a notice in the frame until deleting an old entry frees the space',
+  async ({ page }) => {
+    // Fill the storage with one old entry, as large as the storage takes, then restart the page.
+    await page.evaluate(() => {
+      const fits = (n) => {
+        const old = { id: 'big', type: 'TTest', name: '大记录.csv', status: '已完成', fileNames: ['大记录.csv'], resultData: ['x'.repeat(n)], resultCount: 1, createdAt: new Date().toISOString() }
+        try {
+          localStorage.setItem('calculation-history', JSON.stringify([old]))
+          return true
+        } catch {
+          return false
+        }
+      }
+      let lo = 0
+      let hi = 64 * 1024 * 1024
+      while (hi - lo > 256) {
+        const mid = Math.floor((lo + hi) / 2)
+        if (fits(mid)) lo = mid
+        else hi = mid
+      }
+      fits(lo)
+    })
+    await page.reload()
+    await byTestId(page, 'ttest-add-file').waitFor()
+    assertEqual(await byTestId(page, 'history-save-notice').count(), 0, 'no notice before a refused save')
+
+    await addFixture(page)
+    await runAndWaitForView(page)
+    await acknowledge(page)
+    const notice = byTestId(page, 'history-save-notice')
+    await notice.waitFor()
+    const text = await notice.innerText()
+    assert(text.includes('历史记录未能保存') && text.includes('新的计算记录不会被保存') && text.includes('请在“历史记录”页面删除'), `notice: ${text}`)
+
+    // The notice stays on other pages; on the History page the old entry is deleted.
+    await byTestId(page, 'history-save-notice-link').click()
+    await byTestId(page, 'history-list').waitFor()
+    assert(await notice.isVisible(), 'the notice stays while saves are refused')
+    const big = byTestId(page, 'history-row').filter({ hasText: '大记录.csv' })
+    await big.hover()
+    await big.locator('[data-testid="row-delete"]').click()
+    await byTestId(page, 'dialog-confirm').click()
+    await notice.waitFor({ state: 'hidden' })
+    const stored = await page.evaluate(() => JSON.parse(localStorage.getItem('calculation-history')))
+    assertEqual(stored.map((r) => r.name), ['ttest-samples.csv'], 'the new run is saved once there is room')
+  },
+  { path: '/ttest', host: { dialogAnswers: [[FIXTURE]] } },
+)
+
 await run.finish()
 await rm(exportDir, { recursive: true, force: true })
+await rm(longDir, { recursive: true, force: true })

@@ -203,6 +203,12 @@ export function prepareRandomization(
     const trimmed = typeof name === 'string' ? name.trim() : ''
     groupNames.push(trimmed === '' ? `第${i}组` : trimmed)
   }
+  // Two groups of one name would be one group in the result and in the workbook.
+  const repeated = groupNames.findIndex((name, k) => groupNames.indexOf(name) !== k)
+  if (repeated >= 0) {
+    const name = groupNames[repeated]
+    fail(`第 ${groupNames.indexOf(name) + 1} 组与第 ${repeated + 1} 组的名称相同（“${name}”），请为每组填写不同的名称`)
+  }
 
   const kept = (config.blockSizes ?? [])
     .map((s) => (typeof s === 'string' && s.trim() === '' ? NaN : Number(s)))

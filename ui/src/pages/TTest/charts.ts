@@ -122,6 +122,8 @@ export function qqOption(
         data: points.map((p) => [p.theoretical, p.sample]),
         itemStyle: { color: opts.color },
         symbolSize: 8,
+        // Thousands of points are drawn as one shape (ECharts' large mode, above 2,000 points).
+        large: true,
       },
       {
         type: 'line',
@@ -321,6 +323,7 @@ export function pairedScatterOption(
         data: data1.map((x, i) => [x, data2[i]]),
         itemStyle: { color: COLORS.purple },
         symbolSize: 8,
+        large: true,
       },
       {
         type: 'line',

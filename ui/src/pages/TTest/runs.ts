@@ -3,16 +3,12 @@
 // a result in the result list. Pure functions.
 import { historyRecordName, type NewHistoryRecord } from '../../stores/history'
 import { viewP, viewStat } from './numberText'
-import {
-  independentTTest,
-  isIndependentResult,
-  isPairedResult,
-  oneSampleTTest,
-  pairedTTest,
-  shortest,
-  type TTestResultRecord,
-} from '../../stats'
-import { cellNumber, cellText, columnValues, type EffectiveTable, type TableFile } from './table'
+import { isIndependentResult, isPairedResult, shortest, type TTestResultRecord } from '../../stats'
+import { computeTest, type TestRequest } from './testRequest'
+import { cellNumber, cellText, holdsValue, type EffectiveTable, type TableFile } from './table'
+import { storedResult } from './historyRecord'
+
+export { computeTest, type TestRequest }
 
 export type TestType = 'one-sample' | 'independent' | 'paired'
 
@@ -85,7 +81,7 @@ export function checkFileParameters(table: EffectiveTable, p: FileTestParameters
     const c = p.selectedColumn
     if (!c) messages.push('未选择分析变量')
     else if (!has(c)) messages.push(`分析变量列 ${quoted(c)} 在此文件中不存在`)
-    else if (columnValues(table, c).length === 0) messages.push(`列 ${quoted(c)} 没有有效的数值数据`)
+    else if (!table.records.some((record) => holdsValue(record[c]))) messages.push(`列 ${quoted(c)} 没有有效的数值数据`)
     if (mu0Number(p.mu0) === null) messages.push('未设置检验值 (μ₀)')
   } else if (testType === 'independent') {
     if (!p.valueColumn) messages.push('未选择数值变量')
@@ -113,19 +109,41 @@ export const checkTooltip = (messages: readonly string[]) => (messages.length > 
 /** A file that cannot be tested; its message is collected and the run goes on. */
 export class FileTestFailure extends Error {}
 
-/** The test of one file; throws FileTestFailure with the reason when the file cannot be tested. */
-export function testFile(table: EffectiveTable, p: FileTestParameters, testType: TestType): TTestResultRecord {
+/** A cell of a column the test reads that holds no number and so was left out. */
+export interface LeftOutCell {
+  column: string
+  /** 1-based row of the file's grid (as the preview numbers it). */
+  row: number
+  value: unknown
+}
+
+/**
+ * The values of one file for its test; throws FileTestFailure with the reason when the file
+ * cannot be tested. Cells of the columns it reads that hold no number (blank, or a text such as
+ * "<LOQ") go to `leftOut`: in a one-sample test those of the analysis column, in an independent
+ * test those of the value column in rows of the two groups, in a paired test those that leave
+ * their pair out.
+ */
+export function prepareTest(table: EffectiveTable, p: FileTestParameters, testType: TestType, leftOut: LeftOutCell[] = []): TestRequest {
   const fail = (reason: string): never => {
     throw new FileTestFailure(reason)
   }
+  const has = (c: string) => table.columns.includes(c)
+  const rowOf = (k: number) => (table.rowPositions[k] ?? k) + 1
   if (testType === 'one-sample') {
     const c = p.selectedColumn
     if (!c) fail('未选择分析变量')
     const mu0 = mu0Number(p.mu0)
     if (mu0 === null) return fail('缺少检验值 (μ₀)')
-    const data = columnValues(table, c)
+    const data: number[] = []
+    const known = has(c)
+    table.records.forEach((record, k) => {
+      const x = cellNumber(record[c])
+      if (x !== null) data.push(x)
+      else if (known) leftOut.push({ column: c, row: rowOf(k), value: record[c] })
+    })
     if (data.length < 2) fail(`列 ${quoted(c)} 的有效数值不足2个`)
-    return oneSampleTTest({ data, mu0, alpha: p.alpha, variableName: c })
+    return { kind: 'one-sample', input: { data, mu0, alpha: p.alpha, variableName: c } }
   }
   if (testType === 'independent') {
     const { valueColumn, groupColumn, group1Value, group2Value } = p
@@ -133,30 +151,43 @@ export function testFile(table: EffectiveTable, p: FileTestParameters, testType:
     if (group1Value === group2Value) fail('两个分组值不能相同')
     const group1: number[] = []
     const group2: number[] = []
-    for (const record of table.records) {
+    const known = has(valueColumn)
+    table.records.forEach((record, k) => {
       const label = cellText(record[groupColumn])
+      const group = label === group1Value ? group1 : label === group2Value ? group2 : null
+      if (!group) return
       const x = cellNumber(record[valueColumn])
-      if (x === null) continue
-      if (label === group1Value) group1.push(x)
-      else if (label === group2Value) group2.push(x)
-    }
+      if (x !== null) group.push(x)
+      else if (known) leftOut.push({ column: valueColumn, row: rowOf(k), value: record[valueColumn] })
+    })
     if (group1.length < 2 || group2.length < 2) fail('各组有效数据不足 (每组至少2个)')
-    return independentTTest({ group1, group2, alpha: p.alpha, group1Name: group1Value, group2Name: group2Value, variableName: valueColumn })
+    return { kind: 'independent', input: { group1, group2, alpha: p.alpha, group1Name: group1Value, group2Name: group2Value, variableName: valueColumn } }
   }
   const { pairedColumn1: c1, pairedColumn2: c2 } = p
   if (!c1 || !c2) fail('变量参数不完整')
   if (c1 === c2) fail('两个配对变量不能是同一列')
   const data1: number[] = []
   const data2: number[] = []
-  for (const record of table.records) {
+  const known1 = has(c1)
+  const known2 = has(c2)
+  table.records.forEach((record, k) => {
     const x = cellNumber(record[c1])
     const y = cellNumber(record[c2])
-    if (x === null || y === null) continue
-    data1.push(x)
-    data2.push(y)
-  }
+    if (x !== null && y !== null) {
+      data1.push(x)
+      data2.push(y)
+      return
+    }
+    if (x === null && known1) leftOut.push({ column: c1, row: rowOf(k), value: record[c1] })
+    if (y === null && known2) leftOut.push({ column: c2, row: rowOf(k), value: record[c2] })
+  })
   if (data1.length < 2) fail('有效配对数据不足 (至少需要2对)')
-  return pairedTTest({ data1, data2, alpha: p.alpha, variable1Name: c1, variable2Name: c2, variableName: `${c1} - ${c2}` })
+  return { kind: 'paired', input: { data1, data2, alpha: p.alpha, variable1Name: c1, variable2Name: c2, variableName: `${c1} - ${c2}` } }
+}
+
+/** The test of one file, computed here; throws FileTestFailure as `prepareTest` does. */
+export function testFile(table: EffectiveTable, p: FileTestParameters, testType: TestType, leftOut: LeftOutCell[] = []): TTestResultRecord {
+  return computeTest(prepareTest(table, p, testType, leftOut))
 }
 
 export interface RunInput {
@@ -169,23 +200,104 @@ export interface RunOutcome {
   results: TTestResultRecord[]
   /** "[name] reason" per file that could not be tested. */
   messages: string[]
+  /** The cells left out, per file that had any (also files that could not be tested). */
+  leftOut: Array<{ file: string; cells: LeftOutCell[] }>
 }
 
-/** Tests every file in list order; other failures than FileTestFailure propagate. */
+export const emptyOutcome = (): RunOutcome => ({ results: [], messages: [], leftOut: [] })
+
+/**
+ * The request of one file, or null when the file cannot be tested (its reason then goes into the
+ * outcome); its left-out cells go into the outcome either way. Other failures propagate.
+ */
+export function prepareOne({ file, table, parameters }: RunInput, testType: TestType, outcome: RunOutcome): TestRequest | null {
+  const cells: LeftOutCell[] = []
+  try {
+    return prepareTest(table, parameters, testType, cells)
+  } catch (e) {
+    if (!(e instanceof FileTestFailure)) throw e
+    outcome.messages.push(`[${file.name}] ${e.message}`)
+    return null
+  } finally {
+    if (cells.length > 0) outcome.leftOut.push({ file: file.name, cells })
+  }
+}
+
+/** Tests every file in list order, here; other failures than FileTestFailure propagate. */
 export function runAll(inputs: readonly RunInput[], testType: TestType): RunOutcome {
-  const outcome: RunOutcome = { results: [], messages: [] }
-  for (const { file, table, parameters } of inputs) {
-    try {
-      outcome.results.push(testFile(table, parameters, testType))
-    } catch (e) {
-      if (!(e instanceof FileTestFailure)) throw e
-      outcome.messages.push(`[${file.name}] ${e.message}`)
-    }
+  const outcome = emptyOutcome()
+  for (const input of inputs) {
+    const request = prepareOne(input, testType, outcome)
+    if (request) outcome.results.push(computeTest(request))
   }
   return outcome
 }
 
-/** The history entry of a run with results. */
+// ---------------------------------------------------------------- left-out cells
+
+/** Lines listed per file; the rest is counted. */
+export const LEFT_OUT_LINES_PER_FILE = 12
+
+const isBlankCell = (v: unknown) => v === null || v === undefined || (typeof v === 'string' && v.trim() === '')
+
+/**
+ * The lines naming a file's left-out cells, column by column in the order met: a run of blank
+ * cells in consecutive rows is one line ("第 26–101 行: 空白 (76 个)"); any other cell is a line of
+ * its own with its text.
+ */
+export function leftOutLines(cells: readonly LeftOutCell[]): string[] {
+  const byColumn = new Map<string, LeftOutCell[]>()
+  for (const c of cells) {
+    const list = byColumn.get(c.column)
+    if (list) list.push(c)
+    else byColumn.set(c.column, [c])
+  }
+  const lines: string[] = []
+  for (const [column, list] of byColumn) {
+    const name = `列 ${quoted(column)}`
+    let k = 0
+    while (k < list.length) {
+      const c = list[k]
+      if (!isBlankCell(c.value)) {
+        lines.push(`${name} 第 ${c.row} 行: ${quoted(cellText(c.value))}`)
+        k++
+        continue
+      }
+      let end = k
+      while (end + 1 < list.length && isBlankCell(list[end + 1].value) && list[end + 1].row === list[end].row + 1) end++
+      const last = list[end].row
+      lines.push(end === k ? `${name} 第 ${c.row} 行: 空白` : `${name} 第 ${c.row}–${last} 行: 空白 (${end - k + 1} 个)`)
+      k = end + 1
+    }
+  }
+  return lines
+}
+
+/** The run's one message about left-out cells, or null when none was left out. */
+export function leftOutMessage(outcome: Pick<RunOutcome, 'leftOut'>, testType: TestType): string | null {
+  if (outcome.leftOut.length === 0) return null
+  const parts = ['以下单元格为空或不是数值，未参与计算：']
+  for (const { file, cells } of outcome.leftOut) {
+    const lines = leftOutLines(cells)
+    for (const line of lines.slice(0, LEFT_OUT_LINES_PER_FILE)) parts.push(`[${file}] ${line}`)
+    const rest = lines.length - LEFT_OUT_LINES_PER_FILE
+    if (rest > 0) parts.push(`[${file}] …… 另有 ${rest} 处未列出 (共 ${cells.length} 个单元格未参与计算)`)
+  }
+  if (testType === 'paired') parts.push('配对检验中，任一变量缺值的行整对不参与计算。')
+  parts.push('如需纳入这些数据，请在原始文件中修正后重新导入。')
+  return parts.join('\n')
+}
+
+/** The one message after a run: failed files and left-out cells; null when there is nothing to say. */
+export function runMessage(outcome: RunOutcome, testType: TestType): { message: string; title: string } | null {
+  const warning = runWarning(outcome)
+  const leftOut = leftOutMessage(outcome, testType)
+  if (warning && leftOut) return { message: `${warning.message}\n\n${leftOut}`, title: warning.title }
+  if (warning) return warning
+  return leftOut ? { message: leftOut, title: '部分数据未参与计算' } : null
+}
+
+/** The history entry of a run with results (each result as the history keeps it). */
 export function historyEntryOfRun(files: readonly TableFile[], results: TTestResultRecord[]): NewHistoryRecord {
   const fileNames = files.map((f) => f.name)
   const filePaths = files.map((f) => f.path).filter((p): p is string => typeof p === 'string' && p !== '')
@@ -194,7 +306,7 @@ export function historyEntryOfRun(files: readonly TableFile[], results: TTestRes
     name: historyRecordName(fileNames),
     status: '已完成',
     fileNames,
-    resultData: results,
+    resultData: results.map(storedResult),
     resultCount: results.length,
   }
   if (filePaths.length > 0) entry.filePaths = filePaths

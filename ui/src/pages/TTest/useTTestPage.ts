@@ -1,23 +1,27 @@
 // The state of one t-test page instance: its files with their row configurations, the parameters
 // remembered per file name, the column defaults, the run over all files with its history entry,
 // and the results on show. The page component binds this to its template.
-import { computed, reactive, ref, watch } from 'vue'
+import { computed, markRaw, reactive, ref, shallowRef, watch } from 'vue'
 import type { ImportedFile } from '../../api/importTypes'
-import { useFileIntake, type FileReader } from '../../composables/fileIntake'
+import { readWithPaths, useFileIntake, type FileReader } from '../../composables/fileIntake'
 import { useDialog } from '../../composables/useDialog'
 import { useHistoryStore, type HistoryRecord } from '../../stores/history'
 import {
   checkFileParameters,
   columnDefaults,
+  emptyOutcome,
   historyEntryOfRun,
+  prepareOne,
   resolveParameters,
-  runAll,
-  runWarning,
+  runMessage,
   type FileTestParameters,
   type Mu0,
   type TestType,
 } from './runs'
 import type { TTestResultRecord } from '../../stats'
+import { restoredResult } from './historyRecord'
+import { computeOffThread } from './statisticsThread'
+import type { TestRequest } from './testRequest'
 import {
   detectRowConfiguration,
   effectiveTable,
@@ -27,14 +31,36 @@ import {
   shiftConfigurations,
   withHeaderRow,
   withIgnoreToggled,
+  type Cell,
+  type EffectiveTable,
   type RowConfiguration,
 } from './table'
 
 export type PageView = 'input' | 'result'
 
+/**
+ * Resolves after the page has had the chance to draw (the next frame, or a short wait where frames
+ * do not come, e.g. while the window is hidden), so that a state such as "计算中..." shows before
+ * long work starts and the page stays responsive between the pieces of a run.
+ */
+export function nextPaint(): Promise<void> {
+  return new Promise((resolve) => {
+    let done = false
+    const go = () => {
+      if (done) return
+      done = true
+      setTimeout(resolve, 0)
+    }
+    if (typeof requestAnimationFrame === 'function') requestAnimationFrame(go)
+    setTimeout(go, 100)
+  })
+}
+
 export interface TTestPageOptions {
   /** The file reader (by default read_excel_files with the requested paths attached). */
   read?: FileReader<ImportedFile>
+  /** Where the statistics are computed (by default on the worker thread where there is one). */
+  compute?: (request: TestRequest) => Promise<TTestResultRecord>
 }
 
 export function useTTestPage(options: TTestPageOptions = {}) {
@@ -44,8 +70,10 @@ export function useTTestPage(options: TTestPageOptions = {}) {
   const view = ref<PageView>('input')
   const testType = ref<TestType>('one-sample')
   const running = ref(false)
-  const results = ref<TTestResultRecord[]>([])
-  const shownResult = ref<TTestResultRecord | null>(null)
+  // Results and imported tables can hold hundreds of thousands of values; nothing watches their
+  // inside, so they are kept out of deep reactivity.
+  const results = shallowRef<TTestResultRecord[]>([])
+  const shownResult = shallowRef<TTestResultRecord | null>(null)
 
   // The nine parameters of the bar; every change is remembered for the active file's name.
   const params = reactive<FileTestParameters>({
@@ -63,8 +91,22 @@ export function useTTestPage(options: TTestPageOptions = {}) {
   const configurations = ref(new Map<number, RowConfiguration>())
   const remembered = reactive(new Map<string, FileTestParameters>())
 
+  const read = options.read ?? readWithPaths
+  const compute = options.compute ?? computeOffThread
   const intake = useFileIntake<ImportedFile>('TTest', {
-    read: options.read,
+    read: async (paths) => {
+      const outcome = await read(paths)
+      const imported = (Array.isArray(outcome) ? outcome : outcome.files).map((file) => markRaw(file))
+      // The reply was taken in the task that received it; each file's grid and table are built in
+      // pieces of their own, with the page drawing in between, before the list shows the file.
+      for (const file of imported) {
+        await nextPaint()
+        gridOf(file)
+        await nextPaint()
+        tableFor(file, detectedConfiguration(file))
+      }
+      return Array.isArray(outcome) ? imported : { ...outcome, files: imported }
+    },
     onCleared: () => {
       configurations.value = new Map()
       results.value = []
@@ -75,18 +117,42 @@ export function useTTestPage(options: TTestPageOptions = {}) {
 
   const activeFile = computed<ImportedFile | null>(() => files.value[activeIndex.value] ?? null)
 
+  // Each file's grid, detected configuration and effective table are built once and kept while
+  // the file and its configuration stay the same (configurations are replaced, never changed).
+  const grids = new WeakMap<object, Cell[][]>()
+  const detected = new WeakMap<object, RowConfiguration>()
+  const tables = new WeakMap<object, { config: RowConfiguration; table: EffectiveTable }>()
+
+  function detectedConfiguration(file: ImportedFile): RowConfiguration {
+    let config = detected.get(file)
+    if (!config) detected.set(file, (config = detectRowConfiguration(file)))
+    return config
+  }
+
   function rowConfigurationFor(position: number): RowConfiguration {
     const stored = configurations.value.get(position)
     if (stored) return stored
     const file = files.value[position]
-    return file ? detectRowConfiguration(file) : { headerRow: 0, ignoredRows: [] }
+    return file ? detectedConfiguration(file) : { headerRow: 0, ignoredRows: [] }
+  }
+
+  function gridOf(file: ImportedFile): Cell[][] {
+    let grid = grids.get(file)
+    if (!grid) grids.set(file, (grid = rawGrid(file)))
+    return grid
+  }
+
+  function tableFor(file: ImportedFile, config: RowConfiguration): EffectiveTable {
+    let cached = tables.get(file)
+    if (!cached || cached.config !== config) tables.set(file, (cached = { config, table: effectiveTable(gridOf(file), config) }))
+    return cached.table
   }
 
   function tableOf(position: number) {
     const file = files.value[position]
-    const grid = file ? rawGrid(file) : []
     const config = rowConfigurationFor(position)
-    return { grid, config, table: effectiveTable(grid, config) }
+    if (!file) return { grid: [] as Cell[][], config, table: effectiveTable([], config) }
+    return { grid: gridOf(file), config, table: tableFor(file, config) }
   }
 
   const active = computed(() => (activeFile.value ? tableOf(activeIndex.value) : null))
@@ -206,31 +272,44 @@ export function useTTestPage(options: TTestPageOptions = {}) {
   // ---------------------------------------------------------------- runs and results
 
   function showResults(list: TTestResultRecord[]) {
-    results.value = list
+    results.value = list.map((r) => markRaw(r))
     view.value = 'result'
-    shownResult.value = list.length === 1 ? list[0] : null
+    shownResult.value = list.length === 1 ? results.value[0] : null
   }
 
+  /**
+   * Tests every listed file with its own parameters. The running state shows first; each file's
+   * values are read in a piece of their own and tested off the page's thread, and the page draws
+   * between the pieces. One message at the end names the files that could not be tested and the
+   * cells that were left out.
+   */
   async function runCalculation() {
     if (files.value.length === 0) {
       void dialog.warning('请先上传数据文件', '无数据')
       return
     }
+    if (running.value) return
     running.value = true
     try {
+      await nextPaint()
+      const type = testType.value
       const current = snapshot()
-      const inputs = files.value.map((file, position) => ({
-        file,
-        table: tableOf(position).table,
-        parameters: resolveParameters(remembered.get(file.name), current),
-      }))
-      const outcome = runAll(inputs, testType.value)
-      const warning = runWarning(outcome)
+      // The list as it is now: a file removed while the run goes on is still tested.
+      const listed = files.value.map((file, position) => ({ file, config: rowConfigurationFor(position) }))
+      const outcome = emptyOutcome()
+      for (const { file, config } of listed) {
+        const parameters = resolveParameters(remembered.get(file.name), current)
+        const request = prepareOne({ file, table: tableFor(file, config), parameters }, type, outcome)
+        if (request) outcome.results.push(await compute(request))
+        await nextPaint()
+      }
       if (outcome.results.length > 0) {
         showResults(outcome.results)
-        history.addRecord(historyEntryOfRun(files.value, outcome.results))
+        await nextPaint()
+        history.addRecord(historyEntryOfRun(listed.map((l) => l.file), outcome.results))
       }
-      if (warning) void dialog.warning(warning.message, warning.title)
+      const message = runMessage(outcome, type)
+      if (message) void dialog.warning(message.message, message.title)
     } catch (e) {
       console.error('t-test run failed', e)
       void dialog.error(`计算过程中发生错误: ${e instanceof Error ? e.message : String(e)}`, '计算失败')
@@ -241,7 +320,7 @@ export function useTTestPage(options: TTestPageOptions = {}) {
 
   /** A stored history entry: its results are shown as after a run, nothing is recalculated. */
   function showStoredEntry(record: HistoryRecord) {
-    showResults(record.resultData as TTestResultRecord[])
+    showResults(record.resultData.map(restoredResult))
   }
 
   return {

@@ -4,6 +4,8 @@ import {
   HISTORY_BACKUP_PREFIX,
   HISTORY_STORAGE_KEY,
   historyRecordName,
+  saveRefusalOf,
+  saveRefusedNotice,
   useHistoryStore,
   type NewHistoryRecord,
 } from '../../../src/stores/history'
@@ -108,19 +110,33 @@ describe('useHistoryStore', () => {
     expect(store.totalCount).toBe(1)
   })
 
-  it('a failing save keeps the change in memory and tells the user', () => {
+  it('a refused save keeps the change in memory, says why in Chinese and clears after a save succeeds', () => {
     const store = useHistoryStore()
     const setItem = vi.spyOn(localStorage, 'setItem').mockImplementation(() => {
-      throw new Error('quota exceeded')
+      throw new DOMException('The quota has been exceeded.', 'QuotaExceededError')
     })
     store.addRecord(entry())
-    expect(store.totalCount).toBe(1)
-    const { dialogState } = useDialog()
-    expect(dialogState.visible).toBe(true)
-    expect(dialogState.type).toBe('error')
-    expect(dialogState.message).toContain('quota exceeded')
-    expect(console.error).toHaveBeenCalledWith('保存历史记录失败:', expect.any(Error))
+    const second = store.addRecord(entry({ name: 'b.xlsx' }))
+    expect(store.totalCount).toBe(2)
+    expect(store.saveRefusal).toBe('quota')
+    expect(store.saveRefused).toBe(true)
+    expect(console.error).toHaveBeenCalledWith('保存历史记录失败:', expect.any(DOMException))
     setItem.mockRestore()
+    store.removeRecord(second)
+    expect(store.saveRefused).toBe(false)
+    expect(stored().map((r: { name: string }) => r.name)).toEqual(['a.xlsx'])
+  })
+
+  it.each([
+    ['a quota error by name', new DOMException('x', 'QuotaExceededError'), 'quota'],
+    ['an old quota code', Object.assign(new Error('x'), { code: 22 }), 'quota'],
+    ['a quota message', new Error('Storage quota exceeded'), 'quota'],
+    ['another refusal', new DOMException('denied', 'SecurityError'), 'refused'],
+  ] as const)('classifies %s', (_n, error, expected) => {
+    expect(saveRefusalOf(error)).toBe(expected)
+    const notice = saveRefusedNotice(expected)
+    expect(notice.message).toMatch(/^本机存储(空间已满|拒绝写入)，新的计算记录不会被保存/)
+    expect(notice.message).toContain('“历史记录”页面删除')
   })
 })
 

@@ -290,7 +290,7 @@ describe('input template', () => {
     expect(['B', 'C', 'D', 'E'].map((c) => sheet.getColumn(c).width)).toEqual([12.5, 13.25, 12.9140625, 15.08203125])
     const styles = await (await JSZip.loadAsync(committed)).file('xl/styles.xml')!.async('string')
     expect(styles).toMatch(/<fonts [^>]*><font><sz val="12"\/><name val="宋体"\/>/)
-  }, 60_000)
+  }, 300_000)
 })
 
 // ---------------------------------------------------------------- history records

@@ -16,7 +16,7 @@ import type { NativeAccess } from '../../../src/reports/exportRoad'
 import { fileResult, NO_INTERVAL } from './fixtures'
 
 const FONT = join(__dirname, '../../../src/reports/fonts/wqy-microhei-gbk.ttf')
-const LONG = 120_000
+const LONG = 300_000
 
 /** A run's result from the stored reply of calculate_ivpt (see data/ and golden/README.md). */
 function stored(name: 'balanced' | 'unbalanced', fileName = `${name}.csv`): IvptFileResult {

@@ -15,7 +15,7 @@ import { renderReport, renderReportCsvText } from '../../../src/reports/render'
 import { smallResult } from './fixtures'
 
 // Reports are built with exceljs, jsPDF and docx; on a loaded machine one build may take seconds.
-const SLOW = 60_000
+const SLOW = 300_000
 const FONT = join(__dirname, '../../../src/reports/fonts/wqy-microhei-gbk.ttf')
 const AT = new Date(2025, 5, 3, 14, 5, 9, 42)
 

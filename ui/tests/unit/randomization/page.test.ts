@@ -71,6 +71,7 @@ describe('randomisation page', () => {
     expect(byId(w, 'back').text()).toBe('返回 IVRT 计算')
     expect(byId(w, 'current-file').text()).toBe('尚未选择文件')
     expect(byId(w, 'import-next').attributes('disabled')).toBeDefined()
+    expect(['import', 'config', 'preview'].map((k) => byId(w, `step-${k}`).text())).toEqual(['导入名单', '配置规则', '预览导出'])
 
     await importList(w)
     expect(bridge.selectExcelFiles).toHaveBeenCalledWith({ multiple: false, title: '选择随机化名单文件' })

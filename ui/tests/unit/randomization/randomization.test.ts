@@ -174,6 +174,10 @@ describe('preparation', () => {
     [{ stratificationColumns: ['donor', 'x', 'y'] }, base, '分层列不存在: x'],
     [{ randomizationType: 'blocked', blockSizes: [0, -2, 1.5] }, base, '请至少提供一个区组大小'],
     [{ randomizationType: 'blocked', blockSizes: [3] }, base, '区组大小必须能被组数整除'],
+    [{ groupNames: ['T', ' T '] }, base, '第 1 组与第 2 组的名称相同（“T”），请为每组填写不同的名称'],
+    [{ groupCount: 3, groupNames: ['A', '', '第2组'] }, base, '第 2 组与第 3 组的名称相同（“第2组”），请为每组填写不同的名称'],
+    // Names are checked before the block sizes.
+    [{ randomizationType: 'blocked', groupNames: ['R', 'R'], blockSizes: [3] }, base, '第 1 组与第 2 组的名称相同（“R”）'],
     [{}, [{ id: 'a' }, { id: '  ' }, { id: 'c' }], '受试者标识列存在空值'],
     [{}, [{ id: 'a' }, { id: 'a ' }, { id: 'c' }], '受试者标识列存在重复值'],
     // The first failing check wins: group count before the row count.

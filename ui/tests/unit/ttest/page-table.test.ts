@@ -18,12 +18,17 @@ import {
   checkFileParameters,
   columnDefaults,
   historyEntryOfRun,
+  leftOutLines,
+  leftOutMessage,
   resolveParameters,
   resultSummaryLine,
   runAll,
+  runMessage,
   runWarning,
   type FileTestParameters,
+  type LeftOutCell,
 } from '../../../src/pages/TTest/runs'
+import { storedResult } from '../../../src/pages/TTest/historyRecord'
 import { independentTTest, oneSampleTTest, pairedTTest } from '../../../src/stats'
 
 const file = (headers: string[], rows: unknown[][], name = 'a.csv'): TableFile => ({
@@ -210,6 +215,64 @@ describe('runs', () => {
     }
   })
 
+  it('tells which cells of the columns a test reads were left out, by column, row and value', () => {
+    const cells = (p: Partial<FileTestParameters>, type: 'one-sample' | 'independent' | 'paired') =>
+      runAll([input(p)], type).leftOut.flatMap((f) => f.cells.map((c) => [f.file, c.column, c.row, c.value]))
+    // Grid row 1 holds the header texts, so the k-th data row is row k + 2.
+    expect(cells({ selectedColumn: '值', mu0: 2 }, 'one-sample')).toEqual([
+      ['a.csv', '值', 4, '  '],
+      ['a.csv', '值', 7, 'x'],
+    ])
+    // Only rows of the two groups count; "x" belongs to group B.
+    expect(cells({ valueColumn: '值', groupColumn: '组', group1Value: 'A', group2Value: '2' }, 'independent')).toEqual([['a.csv', '值', 4, '  ']])
+    expect(cells({ pairedColumn1: '值', pairedColumn2: '后' }, 'paired')).toEqual([
+      ['a.csv', '值', 4, '  '],
+      ['a.csv', '后', 5, 'n/a'],
+      ['a.csv', '值', 7, 'x'],
+    ])
+    // A column the file does not have is the failure's matter, not a list of blank cells.
+    expect(cells({ selectedColumn: 'none', mu0: 2 }, 'one-sample')).toEqual([])
+
+    const outcome = runAll([input({ pairedColumn1: '值', pairedColumn2: '后' })], 'paired')
+    expect(runMessage(outcome, 'paired')).toEqual({
+      title: '部分数据未参与计算',
+      message: [
+        '以下单元格为空或不是数值，未参与计算：',
+        '[a.csv] 列 "值" 第 4 行: 空白',
+        '[a.csv] 列 "值" 第 7 行: "x"',
+        '[a.csv] 列 "后" 第 5 行: "n/a"',
+        '配对检验中，任一变量缺值的行整对不参与计算。',
+        '如需纳入这些数据，请在原始文件中修正后重新导入。',
+      ].join('\n'),
+    })
+    const thin = file(['值'], [[1], ['<LOQ']], 'thin.csv')
+    const both = runAll([input({ selectedColumn: '值', mu0: 2 }), input({ selectedColumn: '值', mu0: 2 }, thin)], 'one-sample')
+    expect(runMessage(both, 'one-sample')!.title).toBe('部分成功')
+    expect(runMessage(both, 'one-sample')!.message).toBe(
+      '部分文件计算失败:\n[thin.csv] 列 "值" 的有效数值不足2个\n\n以下单元格为空或不是数值，未参与计算：\n' +
+        '[a.csv] 列 "值" 第 4 行: 空白\n[a.csv] 列 "值" 第 7 行: "x"\n[thin.csv] 列 "值" 第 3 行: "<LOQ"\n如需纳入这些数据，请在原始文件中修正后重新导入。',
+    )
+    expect(runMessage(runAll([input({ selectedColumn: '后', mu0: 2 }, file(['后'], [[1], [2]]))], 'one-sample'), 'one-sample')).toBeNull()
+  })
+
+  it.each([
+    ['a run of blank rows is one line', [null, null, null, 3, '', '<LOQ'], ['列 "v" 第 2–4 行: 空白 (3 个)', '列 "v" 第 6 行: 空白', '列 "v" 第 7 行: "<LOQ"']],
+    ['rows that are not consecutive are not joined', [null, 1, null], ['列 "v" 第 2 行: 空白', '列 "v" 第 4 行: 空白']],
+    ['texts are quoted as they are', [' n/a ', 'Infinity'], ['列 "v" 第 2 行: " n/a "', '列 "v" 第 3 行: "Infinity"']],
+  ])('left-out lines: %s', (_n, values, lines) => {
+    const cells: LeftOutCell[] = values
+      .map((value, k) => ({ column: 'v', row: k + 2, value }))
+      .filter((c) => c.value !== 1 && c.value !== 3)
+    expect(leftOutLines(cells)).toEqual(lines)
+  })
+
+  it('lists a dozen left-out places per file and counts the rest', () => {
+    const cells: LeftOutCell[] = Array.from({ length: 30 }, (_, k) => ({ column: 'v', row: 2 * k + 2, value: 'n/a' }))
+    const message = leftOutMessage({ leftOut: [{ file: 'big.csv', cells }] }, 'one-sample')!.split('\n')
+    expect(message).toHaveLength(1 + 12 + 1 + 1)
+    expect(message[13]).toBe('[big.csv] …… 另有 18 处未列出 (共 30 个单元格未参与计算)')
+  })
+
   it('names the history entry after the files and lists only known paths', () => {
     const results = runAll([input({ selectedColumn: '值', mu0: 2 })], 'one-sample').results
     const files = [{ ...sample, path: '/d/a.csv' }, { ...sample, name: 'b.csv' }, { ...sample, name: 'c.csv', path: '/d/c.csv' }]
@@ -219,7 +282,7 @@ describe('runs', () => {
       status: '已完成',
       fileNames: ['a.csv', 'b.csv', 'c.csv'],
       filePaths: ['/d/a.csv', '/d/c.csv'],
-      resultData: results,
+      resultData: results.map(storedResult),
       resultCount: 1,
     })
     expect('filePaths' in historyEntryOfRun([sample], results)).toBe(false)

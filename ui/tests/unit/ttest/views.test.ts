@@ -33,12 +33,13 @@ describe('result views', () => {
     expect(text).toContain('均值的 90% CI')
     expect(text).toContain('共 2 条数据')
     expect(w.get('[data-conclusion]').text()).toBe(result.conclusion)
-    expect(charts.init).toBe(3)
+    // The charts are drawn one after another, each in a task of its own.
+    await vi.waitFor(() => expect(charts.init).toBe(3))
 
     await w.setProps({ result: { ...result, variableName: '新' } })
     await flushPromises()
     expect(charts.dispose).toBe(3)
-    expect(charts.init).toBe(6)
+    await vi.waitFor(() => expect(charts.init).toBe(6))
     w.unmount()
     expect(charts.dispose).toBe(6)
 
