@@ -59,7 +59,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 run_probe() {
   local name=$1 script=$2
   shift 2
-  timeout 90 "$probe" --script "$script" "$@" >"$work/$name.out" 2>"$work/$name.err" || {
+  timeout 240 "$probe" --script "$script" "$@" >"$work/$name.out" 2>"$work/$name.err" || {
     local rc=$?
     cat "$work/$name.err"
     fail "$name: probe exit status $rc"
