@@ -42,21 +42,6 @@ void append_uint(std::string& out, std::uint64_t v) {
     out.append(buf, res.ptr);
 }
 
-void append_value(std::string& out, const CellValue& v) {
-    switch (v.kind) {
-        case CellValue::Kind::Null: out += "null"; break;
-        case CellValue::Kind::Integer: {
-            char buf[24];
-            auto res = std::to_chars(buf, buf + sizeof buf, v.integer);
-            out.append(buf, res.ptr);
-            break;
-        }
-        case CellValue::Kind::Float: append_json_number(out, v.number); break;
-        case CellValue::Kind::Text: append_json_string(out, v.text()); break;
-        case CellValue::Kind::Boolean: out += v.boolean ? "true" : "false"; break;
-    }
-}
-
 void append_strings(std::string& out, const auto& list) {
     out += '[';
     bool first = true;
@@ -109,7 +94,12 @@ public:
     explicit Out(std::string& s) : s_(s), n_(s.size()) {}
     ~Out() { s_.resize(n_); }
     void room(std::size_t k) {
-        if (n_ + k > s_.size()) s_.resize(std::max(n_ + k, s_.size() * 2));
+        if (n_ + k <= s_.size()) return;
+        // Within the reserved capacity in steps of 1 MiB, so that no more fresh memory is touched
+        // than the text needs; past it, doubling.
+        std::size_t want = n_ + k + (1 << 20);
+        if (want > s_.capacity()) want = std::max(want, 2 * s_.capacity());
+        s_.resize(want);
     }
     void put(const char* p, std::size_t k) {
         std::memcpy(s_.data() + n_, p, k);
@@ -181,7 +171,7 @@ void append_rows(std::string& out, const FileImportResult& r) {
     std::vector<std::string> prefixes(keys.size());
     std::size_t prefix_bytes = 0;
     for (std::size_t k = 0; k < keys.size(); ++k) {
-        prefixes[k] = k ? "," : "{";
+        prefixes[k].assign(1, k ? ',' : '{');
         append_json_string(prefixes[k], keys[k]);
         prefixes[k] += ':';
         prefix_bytes += prefixes[k].size();
