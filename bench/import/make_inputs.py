@@ -33,6 +33,22 @@ def table(rows):
     return cells, "\n".join(lines) + "\n"
 
 
+def sheets_book(out, sheets=10, rows=20_000):
+    """A PBE-like workbook of `sheets` sheets of `rows` data rows each (xlsx)."""
+    rnd = random.Random(20240102)
+    book = []
+    for k in range(sheets):
+        cells = {(0, c): ("str", h) for c, h in enumerate(["Batches", "Container", "Stage", "Product", "Measurement"])}
+        for r in range(1, rows + 1):
+            cells[(r, 0)] = ("str", f"B{(r - 1) // 200 + 1}")
+            cells[(r, 1)] = ("int", (r - 1) % 200 + 1)
+            cells[(r, 2)] = ("str", "BME"[r % 3])
+            cells[(r, 3)] = ("str", "REF" if k % 2 == 0 else "TEST")
+            cells[(r, 4)] = ("num", round(rnd.uniform(50, 150), 4))
+        book.append((f"Sheet{k + 1}", cells))
+    mf.write_xlsx_book(os.path.join(out, "sheets.xlsx"), book, False)
+
+
 def main():
     out = sys.argv[1]
     rows = int(sys.argv[2]) if len(sys.argv) > 2 else 100_000
@@ -48,4 +64,7 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    if len(sys.argv) > 1 and sys.argv[1] == "--sheets":
+        sheets_book(sys.argv[2])
+    else:
+        main()

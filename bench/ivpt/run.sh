@@ -25,23 +25,29 @@ python3 "$here/make_data.py" "$records" "$donors" "$work"
 
 # Best of five runs of the whole command in a fresh process: reading the arguments, both
 # endpoints, writing the reply. With a baseline build, its runs are interleaved with ours.
-best=$(python3 - "$build/tools/orlune-invoke" "$work" "${IVPT_BENCH_BASELINE:-}" <<'PY'
-import subprocess, sys, time
-invoke, work, baseline = sys.argv[1], sys.argv[2], sys.argv[3]
+# The processor time (user + system) of each run is kept too: on a busy machine it varies less
+# than the elapsed time.
+best=$(python3 - "$build/tools/orlune-invoke" "$work" "${IVPT_BENCH_BASELINE:-}" "${IVPT_BENCH_RUNS:-5}" <<'PY'
+import os, subprocess, sys, time
+invoke, work, baseline, runs_wanted = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
 runs = {"ours": invoke}
 if baseline:
     runs["baseline"] = baseline
-best = {}
-for _ in range(5):
+best, cpu = {}, {}
+for _ in range(runs_wanted):
     for name, exe in runs.items():
         with open(f"{work}/{name}.json", "wb") as out:
             t0 = time.perf_counter()
-            subprocess.run([exe, "calculate_ivpt", f"{work}/args.json"], stdout=out, check=True)
+            p = subprocess.Popen([exe, "calculate_ivpt", f"{work}/args.json"], stdout=out)
+            _, status, usage = os.wait4(p.pid, 0)
             t = time.perf_counter() - t0
+        assert status == 0, name
         best[name] = min(best.get(name, t), t)
+        cpu[name] = min(cpu.get(name, 1e9), usage.ru_utime + usage.ru_stime)
 if baseline:
-    print(f"baseline, whole command: {best['baseline']:.3f} s; ours {best['ours']:.3f} s; "
-          f"speed-up {best['baseline'] / best['ours']:.2f}x", file=sys.stderr)
+    print(f"baseline, whole command: {best['baseline']:.3f} s elapsed, {cpu['baseline']:.3f} s processor; "
+          f"ours {best['ours']:.3f} s, {cpu['ours']:.3f} s; speed-up {best['baseline'] / best['ours']:.2f}x "
+          f"elapsed, {cpu['baseline'] / cpu['ours']:.2f}x processor", file=sys.stderr)
 print(best["ours"])
 PY
 )

@@ -1,12 +1,15 @@
 #include "host/main_window.hpp"
 
 #include <wx/app.h>
+#include <wx/icon.h>
+#include <wx/image.h>
 #include <wx/webview.h>
 
 #include <cstdio>
 
 #include "app/dispatcher.hpp"
 #include "host/core/origin.hpp"
+#include "host/core/page_dialogs.hpp"
 #include "host/core/page_script.hpp"
 #include "host/core/window_geometry.hpp"
 #include "host/gtk_webview.hpp"
@@ -69,6 +72,7 @@ MainWindow* MainWindow::create(Application& app, const WindowConfig& config, std
         window->Destroy();
         return nullptr;
     }
+    window->set_icon(app.context().icon);
     window->bind_window_events();
     if (config.drag_drop_enabled) window->observe_drops();
     if (config.center) window->Centre(wxBOTH);
@@ -94,6 +98,11 @@ bool MainWindow::create_web_view(std::string& error) {
         error = "the page's message handler could not be installed";
         return false;
     }
+    // window.alert and window.confirm through the native boxes, in every document of the window.
+    if (!web_->AddUserScript(wxString::FromUTF8(std::string(dialog_page_script())), wxWEBVIEW_INJECT_AT_DOCUMENT_START)) {
+        error = "the page's dialog script could not be installed";
+        return false;
+    }
     web_->EnableContextMenu(false);
     web_->EnableAccessToDevTools(false);
 
@@ -114,6 +123,23 @@ bool MainWindow::create_web_view(std::string& error) {
         events_.clear();
     });
     return true;
+}
+
+void MainWindow::set_icon(const WindowIcon& icon) {
+    if (icon.width <= 0 || icon.height <= 0 || icon.rgba.size() != std::size_t(icon.width) * icon.height * 4) return;
+    wxImage image(icon.width, icon.height);
+    image.InitAlpha();
+    unsigned char* rgb = image.GetData();
+    unsigned char* alpha = image.GetAlpha();
+    for (std::size_t i = 0, n = std::size_t(icon.width) * icon.height; i < n; ++i) {
+        rgb[3 * i] = icon.rgba[4 * i];
+        rgb[3 * i + 1] = icon.rgba[4 * i + 1];
+        rgb[3 * i + 2] = icon.rgba[4 * i + 2];
+        alpha[i] = icon.rgba[4 * i + 3];
+    }
+    wxIcon wx_icon;
+    wx_icon.CopyFromBitmap(wxBitmap(image));
+    SetIcon(wx_icon);
 }
 
 void MainWindow::bind_window_events() {
@@ -185,6 +211,10 @@ void MainWindow::on_script_message(wxWebViewEvent& event) {
         return;
     }
     ParsedMessage parsed = parse_page_message(event.GetString().utf8_string());
+    if (parsed.message && page_dialog_command(parsed.message->name)) {
+        answer_page_dialog(std::move(*parsed.message));
+        return;
+    }
     if (!parsed.message) {
         std::fprintf(stderr, "orlune: %s\n", parsed.error.c_str());
         if (parsed.id) responder(*parsed.id)(Reply::failure(parsed.error));
@@ -197,6 +227,32 @@ void MainWindow::on_script_message(wxWebViewEvent& event) {
         // Every call gets its one reply, also when routing itself fails (out of memory).
         responder(id)(Reply::failure(std::string("page message not handled: ") + e.what()));
     }
+}
+
+Responder MainWindow::dialog_responder(std::uint64_t id) {
+    const std::uint64_t generation = generation_;
+    return [generation, id](Reply reply) {
+        MainWindow* w = MainWindow::live();
+        if (w && w->web_ && generation == w->generation_) w->run_script(dialog_reply_script(id, reply));
+    };
+}
+
+// A message of the injected alert/confirm script: the message or confirm box under the window's
+// permissions, answered to that script, never to the page's own bridge.
+void MainWindow::answer_page_dialog(PageMessage message) {
+    Responder respond = dialog_responder(message.id);
+    const std::string name = *page_dialog_command(message.name);
+    const auto command = parse_plugin_command(name);
+    Plugin* plugin = command ? app_.plugin(command->facility) : nullptr;
+    if (!plugin) {
+        respond(Reply::failure(command_not_found(name)));
+        return;
+    }
+    if (!app_.context().permissions.allows(config_.label, command->facility, command->operation)) {
+        respond(Reply::failure(not_allowed(*command)));
+        return;
+    }
+    plugin->handle(PluginCall{name, *command, std::move(message.payload), std::move(respond)}, this);
 }
 
 void MainWindow::route(PageMessage message) {

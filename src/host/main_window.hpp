@@ -37,12 +37,15 @@ public:
 private:
     MainWindow(Application& app, const WindowConfig& config);
     bool create_web_view(std::string& error);
+    void set_icon(const WindowIcon& icon);
     void bind_window_events();
     void observe_drops();
 
     void on_script_message(wxWebViewEvent& event);
     void route(PageMessage message);
     Responder responder(std::uint64_t id);
+    Responder dialog_responder(std::uint64_t id);
+    void answer_page_dialog(PageMessage message);
     void answer(std::uint64_t generation, std::uint64_t id, Reply reply);
 
     Reply app_operation(const std::string& op);

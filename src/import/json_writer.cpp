@@ -1,9 +1,10 @@
 #include "import/json_writer.hpp"
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
-#include "import/number_text.hpp"
+#include "app/number_text.hpp"
 #include "import/text.hpp"
 #include "import/validation.hpp"
 
@@ -39,21 +40,6 @@ void append_uint(std::string& out, std::uint64_t v) {
     char buf[24];
     auto res = std::to_chars(buf, buf + sizeof buf, v);
     out.append(buf, res.ptr);
-}
-
-void append_value(std::string& out, const CellValue& v) {
-    switch (v.kind) {
-        case CellValue::Kind::Null: out += "null"; break;
-        case CellValue::Kind::Integer: {
-            char buf[24];
-            auto res = std::to_chars(buf, buf + sizeof buf, v.integer);
-            out.append(buf, res.ptr);
-            break;
-        }
-        case CellValue::Kind::Float: append_float(out, v.number); break;
-        case CellValue::Kind::Text: append_json_string(out, v.text()); break;
-        case CellValue::Kind::Boolean: out += v.boolean ? "true" : "false"; break;
-    }
 }
 
 void append_strings(std::string& out, const auto& list) {
@@ -99,29 +85,147 @@ void append_json_string(std::string& out, std::string_view s) {
     out += '"';
 }
 
+namespace {
+
+// Writes into the string's own bytes, growing it in large steps: the rows are written with one
+// bounds check per value instead of one string append per piece.
+class Out {
+public:
+    explicit Out(std::string& s) : s_(s), n_(s.size()) {}
+    ~Out() { s_.resize(n_); }
+    void room(std::size_t k) {
+        if (n_ + k <= s_.size()) return;
+        // Within the reserved capacity in steps of 1 MiB, so that no more fresh memory is touched
+        // than the text needs; past it, doubling.
+        std::size_t want = n_ + k + (1 << 20);
+        if (want > s_.capacity()) want = std::max(want, 2 * s_.capacity());
+        s_.resize(want);
+    }
+    void put(const char* p, std::size_t k) {
+        std::memcpy(s_.data() + n_, p, k);
+        n_ += k;
+    }
+    void put(std::string_view v) { put(v.data(), v.size()); }
+    void put(char c) { s_[n_++] = c; }
+    char* at() { return s_.data() + n_; }
+    void advance(char* end) { n_ = static_cast<std::size_t>(end - s_.data()); }
+
+private:
+    std::string& s_;
+    std::size_t n_;
+};
+
+// A text as a JSON string, written in place.
+void put_string(Out& o, std::string_view t) {
+    static const char* hex = "0123456789abcdef";
+    bool ascii = true;
+    for (unsigned char c : t) ascii = ascii && c < 0x80;
+    std::string fixed;
+    if (!ascii && !valid_utf8(t)) {
+        fixed = sanitize_utf8(t);
+        t = fixed;
+    }
+    o.room(6 * t.size() + 2);
+    char* p = o.at();
+    *p++ = '"';
+    for (unsigned char c : t) {
+        if (c >= 0x20 && c != '"' && c != '\\') {
+            *p++ = static_cast<char>(c);
+            continue;
+        }
+        *p++ = '\\';
+        switch (c) {
+            case '"': *p++ = '"'; break;
+            case '\\': *p++ = '\\'; break;
+            case '\b': *p++ = 'b'; break;
+            case '\f': *p++ = 'f'; break;
+            case '\n': *p++ = 'n'; break;
+            case '\r': *p++ = 'r'; break;
+            case '\t': *p++ = 't'; break;
+            default:
+                *p++ = 'u';
+                *p++ = '0';
+                *p++ = '0';
+                *p++ = hex[c >> 4];
+                *p++ = hex[c & 15];
+        }
+    }
+    *p++ = '"';
+    o.advance(p);
+}
+
+// A value of a data row; the room for any number has been made.
+void put_value(Out& o, const CellValue& v) {
+    switch (v.kind) {
+        case CellValue::Kind::Null: o.put("null", 4); break;
+        case CellValue::Kind::Integer: o.advance(std::to_chars(o.at(), o.at() + 24, v.integer).ptr); break;
+        case CellValue::Kind::Float: o.advance(write_json_number(o.at(), v.number)); break;
+        case CellValue::Kind::Text: put_string(o, v.text()); break;
+        case CellValue::Kind::Boolean: v.boolean ? o.put("true", 4) : o.put("false", 5); break;
+    }
+}
+
+void append_rows(std::string& out, const FileImportResult& r) {
+    // Each key once as "key": text.
+    const std::vector<std::string>& keys = r.data.keys;
+    std::vector<std::string> prefixes(keys.size());
+    std::size_t prefix_bytes = 0;
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        prefixes[k].assign(1, k ? ',' : '{');
+        append_json_string(prefixes[k], keys[k]);
+        prefixes[k] += ':';
+        prefix_bytes += prefixes[k].size();
+    }
+    const std::size_t rows = r.data.size(), width = keys.size();
+    const std::size_t row_room = prefix_bytes + 32 * width + 8;
+    const CellValue* v = r.data.values.data();
+    Out o(out);
+    for (std::size_t i = 0; i < rows; ++i) {
+        o.room(row_room);
+        if (i) o.put(',');
+        if (width == 0) o.put('{');
+        for (std::size_t k = 0; k < width; ++k) {
+            o.room(prefixes[k].size() + 32);
+            o.put(prefixes[k]);
+            put_value(o, *v++);
+        }
+        o.room(1);
+        o.put('}');
+    }
+}
+
+void append_row_validations(std::string& out, const FileImportResult& r) {
+    const ValidationSummary& s = r.validation;
+    static constexpr std::string_view kStatus[] = {",\"status\":\"header\",\"errors\":[", ",\"status\":\"valid\",\"errors\":[",
+                                                   ",\"status\":\"invalid\",\"errors\":[", ",\"status\":\"skipped\",\"errors\":["};
+    std::size_t f = 0;
+    std::string finding;
+    Out o(out);
+    for (std::size_t i = 0; i < s.statuses.size(); ++i) {
+        const std::uint64_t row_index = i + 1;
+        o.room(96);
+        if (i) o.put(',');
+        o.put("{\"row_index\":", 13);
+        o.advance(std::to_chars(o.at(), o.at() + 24, row_index).ptr);
+        o.put(kStatus[static_cast<int>(s.statuses[i])]);
+        for (bool first = true; f < s.findings.size() && s.findings[f].row_index == row_index; ++f, first = false) {
+            finding.clear();
+            if (!first) finding += ',';
+            append_finding(finding, r, s.findings[f]);
+            o.room(finding.size() + 96);
+            o.put(finding);
+        }
+        o.put("]}", 2);
+    }
+}
+
+}  // namespace
+
 void append_json(std::string& out, const FileImportResult& r) {
     out += "{\"name\":";
     append_json_string(out, r.name);
     out += ",\"data\":[";
-    // Each key once as "key": text.
-    const std::vector<std::string>& keys = r.data.keys;
-    std::vector<std::string> prefixes(keys.size());
-    for (std::size_t k = 0; k < keys.size(); ++k) {
-        prefixes[k] = k ? "," : "{";
-        append_json_string(prefixes[k], keys[k]);
-        prefixes[k] += ':';
-    }
-    const std::size_t rows = r.data.size(), width = keys.size();
-    const CellValue* v = r.data.values.data();
-    for (std::size_t i = 0; i < rows; ++i) {
-        if (i) out += ',';
-        if (width == 0) out += '{';
-        for (std::size_t k = 0; k < width; ++k) {
-            out += prefixes[k];
-            append_value(out, *v++);
-        }
-        out += '}';
-    }
+    append_rows(out, r);
     out += "],\"headers\":";
     append_strings(out, r.headers);
     const ValidationSummary& s = r.validation;
@@ -134,20 +238,7 @@ void append_json(std::string& out, const FileImportResult& r) {
     out += ",\"actual_headers\":";
     append_strings(out, r.headers);
     out += ",\"row_validations\":[";
-    std::size_t f = 0;
-    for (std::size_t i = 0; i < s.statuses.size(); ++i) {
-        const std::uint64_t row_index = i + 1;
-        out += i ? ",{\"row_index\":" : "{\"row_index\":";
-        append_uint(out, row_index);
-        out += ",\"status\":\"";
-        out += to_text(s.statuses[i]);
-        out += "\",\"errors\":[";
-        for (bool first = true; f < s.findings.size() && s.findings[f].row_index == row_index; ++f, first = false) {
-            if (!first) out += ',';
-            append_finding(out, r, s.findings[f]);
-        }
-        out += "]}";
-    }
+    append_row_validations(out, r);
     out += "],\"total_rows\":";
     append_uint(out, s.total_rows);
     out += ",\"valid_rows\":";

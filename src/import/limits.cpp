@@ -1,5 +1,7 @@
 #include "import/limits.hpp"
 
+#include <algorithm>
+
 namespace orlune::import {
 namespace {
 
@@ -47,12 +49,38 @@ void RequestBudget::give_back(std::uint64_t values, std::uint64_t bytes) {
     bytes_.fetch_sub(bytes, std::memory_order_relaxed);
 }
 
+void FileBudget::reserve(std::uint64_t values, std::uint64_t bytes) {
+    if (!request_) return;
+    values = std::min(values, kMaxFileValues);
+    bytes = std::min(bytes, kMaxFileReply);
+    const std::uint64_t v = values > sent_values_ ? values - sent_values_ : 0;
+    const std::uint64_t b = bytes > sent_bytes_ ? bytes - sent_bytes_ : 0;
+    if (!request_->take(v, b)) throw LimitError(request_too_large_text());
+    sent_values_ += v;
+    sent_bytes_ += b;
+}
+
+void FileBudget::take_more() {
+    const std::uint64_t v = values_ > sent_values_ ? values_ - sent_values_ : 0;
+    const std::uint64_t b = bytes_ > sent_bytes_ ? bytes_ - sent_bytes_ : 0;
+    if (!request_->take(v, b)) throw LimitError(request_too_large_text());
+    sent_values_ += v;
+    sent_bytes_ += b;
+}
+
 void FileBudget::flush() {
     if (!request_) return;
-    const std::uint64_t v = values_ - sent_values_, b = bytes_ - sent_bytes_;
-    if (!request_->take(v, b)) throw LimitError(request_too_large_text());
-    sent_values_ = values_;
-    sent_bytes_ = bytes_;
+    // More than reserved: take the rest; less: give the rest back.
+    if (values_ > sent_values_ || bytes_ > sent_bytes_) {
+        const std::uint64_t v = values_ > sent_values_ ? values_ - sent_values_ : 0;
+        const std::uint64_t b = bytes_ > sent_bytes_ ? bytes_ - sent_bytes_ : 0;
+        if (!request_->take(v, b)) throw LimitError(request_too_large_text());
+        sent_values_ += v;
+        sent_bytes_ += b;
+    }
+    request_->give_back(sent_values_ - std::min(sent_values_, values_), sent_bytes_ - std::min(sent_bytes_, bytes_));
+    sent_values_ = std::min(sent_values_, values_);
+    sent_bytes_ = std::min(sent_bytes_, bytes_);
 }
 
 }  // namespace orlune::import

@@ -59,15 +59,23 @@ public:
         bytes_ += bytes;
         if (values_ > kMaxFileValues) throw LimitError(too_many_cells_text());
         if (bytes_ > kMaxFileReply) throw LimitError(reply_too_large_text());
-        if (request_ && (values_ - sent_values_ >= kBatchValues || bytes_ - sent_bytes_ >= kBatchBytes)) flush();
+        if (request_ && ((values_ > sent_values_ && values_ - sent_values_ >= kBatchValues) ||
+                         (bytes_ > sent_bytes_ && bytes_ - sent_bytes_ >= kBatchBytes)))
+            take_more();
     }
-    // Settles the rest with the request; throws LimitError past its limit.
+    // Takes the file's expected share from the request at once, before the rows are read, so
+    // that files read side by side cannot starve each other: a file the request cannot hold
+    // fails at once, the others go on. Throws LimitError past the request's limit.
+    void reserve(std::uint64_t values, std::uint64_t bytes);
+    // Settles with the request what the file really brought (returns what it did not need);
+    // throws LimitError past the request's limit.
     void flush();
     // Returns the file's share to the request (the file failed, its rows are gone).
     void release();
     std::uint64_t bytes() const { return bytes_; }
 
 private:
+    void take_more();
     static constexpr std::uint64_t kBatchValues = 1 << 16, kBatchBytes = 1 << 20;
     RequestBudget* request_;
     std::uint64_t values_ = 0, bytes_ = 0, sent_values_ = 0, sent_bytes_ = 0;

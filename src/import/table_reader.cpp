@@ -31,7 +31,11 @@ std::uint64_t value_bytes(const CellValue& v) {
 // as keys of every data row: refused before they are copied when even one row could not be held.
 void check_header_bytes(const std::vector<std::string_view>& headers, FileBudget& budget) {
     std::uint64_t bytes = 0;
-    for (auto h : headers) bytes += json_string_size(h) + 4;
+    for (auto h : headers) {
+        // The length first: a text repeated over many cells is refused without reading it again.
+        if (budget.bytes() + 4 * (bytes + h.size()) > kMaxFileReply) throw LimitError(reply_too_large_text());
+        bytes += json_string_size(h) + 4;
+    }
     budget.take(headers.size(), 4 * bytes);
 }
 
@@ -69,6 +73,15 @@ public:
     }
 
     std::size_t slot(std::size_t column) const { return slot_of_column_[column]; }
+    // Room for about this many rows (within the file's limit), so that the rows are not copied
+    // as they grow; pages never written cost nothing.
+    void expect_rows(std::uint64_t rows) {
+        // The file's share of its request, taken at once (at least what the rows' numbers take).
+        budget_.reserve(rows * width_, rows * (56 + key_bytes_ + 12 * width_));
+        const std::uint64_t values = std::min<std::uint64_t>(rows * std::max<std::size_t>(width_, 1), kMaxFileValues + width_);
+        result_.data.values.reserve(static_cast<std::size_t>(values));
+        result_.validation.statuses.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(rows + 1, 1u << 24)));
+    }
     // Whether the column's value is the row's value of its header text (the last column with it).
     bool wins(std::size_t column) const { return wins_[column]; }
 
@@ -93,7 +106,11 @@ public:
         const CellValue* row = values.data() + values.size() - width_;
         const std::uint32_t data_row = static_cast<std::uint32_t>(values.size() / std::max<std::size_t>(width_, 1) - 1);
         std::uint64_t bytes = 56 + key_bytes_;
-        for (std::size_t s = 0; s < width_; ++s) bytes += value_bytes(row[s]);
+        for (std::size_t s = 0; s < width_; ++s) {
+            // The length first: a text repeated over many cells is refused without reading it again.
+            if (budget_.bytes() + bytes + row[s].size > kMaxFileReply) throw LimitError(reply_too_large_text());
+            bytes += value_bytes(row[s]);
+        }
         bool invalid = false;
         for (std::size_t c = 0; c < result_.rules.size(); ++c) {
             CellErrorType type;
@@ -101,7 +118,7 @@ public:
             if (!check_value(result_.rules[c], &value, type)) continue;
             invalid = true;
             v.findings.push_back({static_cast<std::uint32_t>(row_index), data_row, static_cast<std::uint8_t>(c), type});
-            bytes += 110 + 2 * json_string_size(result_.headers[c]) + value_bytes(value);
+            bytes += 110 + 2 * result_.headers[c].size() + value.size;
         }
         budget_.take(width_, bytes);
         v.statuses.push_back(invalid ? RowStatus::Invalid : RowStatus::Valid);
@@ -112,7 +129,6 @@ public:
         if (result_.data.empty()) return error(ImportError::Kind::NoDataRows, result_.name);
         budget_.flush();
         result_.validation.total_rows = result_.validation.statuses.size();
-        result_.data.values.shrink_to_fit();
         result_.storage = std::move(storage);
         result_.reply_estimate = budget_.bytes();
         return std::move(result_);
@@ -203,6 +219,7 @@ TableRead sheet_table(sheet::Workbook&& wb, const std::string& name, FileBudget&
     std::vector<std::string> notes;
     if (wb.sheet_names.size() > 1) notes.push_back(sheet_note(wb));
     Builder b(name, std::move(headers), std::move(notes), budget);
+    b.expect_rows(static_cast<std::uint64_t>(last_row - first_row));
     for (std::int64_t row = first_row + 1; row <= last_row; ++row) {
         CellValue* values = b.begin_row();
         bool content = false;
@@ -249,6 +266,7 @@ TableRead csv_table(std::string text, const std::string& name, FileBudget& budge
     check_header_bytes(views, budget);
 
     Builder b(name, std::vector<std::string>(views.begin(), views.end()), {}, budget);
+    b.expect_rows(static_cast<std::uint64_t>(std::count(storage->text.begin(), storage->text.end(), '\n')) + 1);
     // Fields in header order; of two equal header texts the later field is the row's value.
     std::vector<std::size_t> slots, used;
     for (std::size_t h = 0; h < field_of_header.size(); ++h) {

@@ -1,5 +1,7 @@
 #include "import/text.hpp"
 
+#include "app/number_text.hpp"
+
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -136,12 +138,6 @@ std::size_t json_string_size(std::string_view s) {
     return n;
 }
 
-std::string header_number_text(double x) {
-    if (std::isnan(x)) return "NaN";
-    if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
-    char buf[400];
-    auto res = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed);
-    return std::string(buf, res.ptr);
-}
+std::string header_number_text(double x) { return plain_decimal_text(x); }
 
 }  // namespace orlune::import

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "import/number_text.hpp"
+#include "app/number_text.hpp"
 #include "import/text.hpp"
 
 namespace orlune::import {
@@ -104,7 +104,7 @@ std::string value_text(const CellValue& v) {
     switch (v.kind) {
         case CellValue::Kind::Null: return "";
         case CellValue::Kind::Integer: return std::to_string(v.integer);
-        case CellValue::Kind::Float: return float_text(v.number);
+        case CellValue::Kind::Float: return json_number_text(v.number);
         case CellValue::Kind::Text: return std::string(v.text());
         case CellValue::Kind::Boolean: return v.boolean ? "true" : "false";
     }

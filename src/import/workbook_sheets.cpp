@@ -7,7 +7,7 @@
 #include "import/file_bytes.hpp"
 #include "import/iso_date.hpp"
 #include "import/json_writer.hpp"
-#include "import/number_text.hpp"
+#include "app/number_text.hpp"
 #include "import/table_reader.hpp"
 
 namespace orlune::import {
@@ -33,7 +33,7 @@ public:
         auto res = std::to_chars(buf, buf + sizeof buf, v);
         out.append(buf, res.ptr);
     }
-    void number(double x) { append_float(out, x); }
+    void number(double x) { append_json_number(out, x); }
 };
 
 // Writes one stored cell; false when it is an empty cell (null).
@@ -107,6 +107,14 @@ void write_sheet(Writer& w, const sheet::Sheet& sh, const sheet::Workbook& wb) {
     w.out += "]}";
 }
 
+// At least what the reply takes: texts are counted at every reference, before any is written.
+std::uint64_t least_reply_bytes(const sheet::Workbook& wb) {
+    std::uint64_t n = 0;
+    for (const auto& sh : wb.sheets)
+        for (const auto& e : sh.cells) n += (e.cell.type == sheet::CellType::Text ? wb.text(e.cell).size() + 2 : 1) + 1;
+    return n;
+}
+
 SheetsRead too_large(const std::string& name) { return {false, sheets_failure(name, reply_too_large_text())}; }
 
 }  // namespace
@@ -114,6 +122,7 @@ SheetsRead too_large(const std::string& name) { return {false, sheets_failure(na
 std::string sheets_failure(const std::string& name, const std::string& detail) { return "文件 " + name + " 无法读取: " + detail; }
 
 SheetsRead sheets_json(const sheet::Workbook& wb, const std::string& name) {
+    if (least_reply_bytes(wb) > kMaxFileReply) return too_large(name);
     Writer w;
     try {
         w.out += '[';
@@ -133,6 +142,8 @@ SheetsRead csv_sheets_json(std::string text, const std::string& name) {
     CsvReader reader(text, pool);
     std::vector<std::string_view> fields;
     Writer w;
+    // About what the rows take written out, so that the reply is not copied as it grows.
+    w.out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(kMaxFileReply, 2 * text.size() + 1024)));
     try {
         w.out += "[{\"name\":\"Sheet1\",\"rows\":[";
         for (bool first = true;; first = false) {

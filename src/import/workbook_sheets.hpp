@@ -7,9 +7,9 @@
 // - rows run from the first to the last row of the sheet's used range (the rectangle from the
 //   top-left-most to the bottom-right-most stored cell); each row starts at the range's first
 //   column. An empty row is written as []; nothing is written after the last stored row.
-// - a cell is its raw value: a number (whole numbers stored as integers without a fraction,
-//   others in shortest form), a text exactly as stored, or a boolean. An empty cell inside a
-//   row is null; trailing empty cells of a row are cut.
+// - a cell is its raw value: a number (integer cells as integers, other numbers in the shortest
+//   form that reads back: 1.0, 2.5, 1e-7), a text exactly as stored, or a boolean. An empty cell
+//   inside a row is null; trailing empty cells of a row are cut.
 // - dates and times are the day numbers a spreadsheet program stores (what a spreadsheet reader
 //   gives as the raw value of a date cell): days since 1899-12-30 with the time of day as a
 //   fraction, in the workbook's own date system; OpenDocument dates and xlsx date texts are

@@ -14,7 +14,7 @@ out=build-fuzz
 mkdir -p "$out"
 cxx=${CXX_FUZZ:-clang++-14}
 flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all -I src)
-sources=(src/import/records.cpp src/import/limits.cpp src/import/text_pool.cpp src/import/number_text.cpp src/import/text.cpp
+sources=(src/app/number_text.cpp src/import/records.cpp src/import/limits.cpp src/import/text_pool.cpp src/import/text.cpp
          src/import/validation.cpp src/import/csv.cpp src/import/file_bytes.cpp src/import/sheet_common.cpp src/import/xml_scan.cpp
          src/import/xlsx.cpp src/import/xlsb.cpp src/import/ods.cpp src/import/xls.cpp src/import/workbook.cpp
          src/import/table_reader.cpp src/import/json_writer.cpp src/import/iso_date.cpp src/import/workbook_sheets.cpp)
@@ -22,7 +22,7 @@ libs=($(pkg-config --libs libzip icu-uc icu-i18n))
 
 # The reader sources are compiled once, with the sanitizers and coverage, then linked per target;
 # all of them again whenever any source or header of the module is newer than the stamp.
-newest=$(ls -t src/import/* src/app/json.hpp | head -1)
+newest=$(ls -t src/import/* src/app/json.hpp src/app/number_text.* | head -1)
 rebuild=0
 [[ -f "$out/objects.stamp" && ! "$newest" -nt "$out/objects.stamp" ]] || rebuild=1
 objs=()
@@ -59,8 +59,8 @@ PY
     *) cp -n "$data"/*."$ext" "$corpus"/ 2>/dev/null || true ;;
   esac
   echo "== fuzz $name for ${seconds}s"
-  # -rss_limit_mb: a reader that grows past the limits would fail here.
-  if ! ASAN_OPTIONS=detect_leaks=1 "$bin" "$corpus" -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=262144 \
+  # -rss_limit_mb, -malloc_limit_mb: a reader that grows past its limits fails here.
+  if ! ASAN_OPTIONS=detect_leaks=1 "$bin" "$corpus" -max_total_time="$seconds" -rss_limit_mb=2048 -malloc_limit_mb=512 -max_len=262144 \
        -timeout=30 -print_final_stats=1 -artifact_prefix="$out/" >"$out/fuzz_$name.log" 2>&1; then
     echo "fuzz $name found a fault:"; tail -40 "$out/fuzz_$name.log"; status=1
     failed=$((failed + 1))

@@ -123,6 +123,7 @@ AppContext build_context(std::string_view config_text, AssetServer serve_asset) 
     }
     ctx.permissions = Permissions(perm_windows, granted);
     ctx.serve_asset = serve_asset;
+    ctx.icon = embedded_window_icon();
     return ctx;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "assets/asset_table.hpp"
+#include "host/core/window_icon.hpp"
 
 namespace orlune::host {
 
@@ -64,6 +65,7 @@ struct AppContext {
     std::vector<WindowConfig> windows;
     Permissions permissions;
     AssetServer serve_asset = nullptr;
+    WindowIcon icon;  // set on every window
 };
 
 // The configuration compiled into the program (JSON text).

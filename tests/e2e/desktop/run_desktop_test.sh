@@ -59,7 +59,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 run_probe() {
   local name=$1 script=$2
   shift 2
-  timeout 90 "$probe" --script "$script" "$@" >"$work/$name.out" 2>"$work/$name.err" || {
+  timeout 240 "$probe" --script "$script" "$@" >"$work/$name.out" 2>"$work/$name.err" || {
     local rc=$?
     cat "$work/$name.err"
     fail "$name: probe exit status $rc"
@@ -126,6 +126,10 @@ case $scenario in
     "$orlune" >"$work/close.out" 2>&1 &
     pid=$!
     wait_visible || fail "the window never became visible"
+    # The window icon compiled into the program: 32 x 32.
+    id=$(xdotool search --onlyvisible --name '^Orlune$' | head -1)
+    icon=$(xprop -id "$id" _NET_WM_ICON 2>&1 | head -c 200)
+    [[ $icon == *"Icon (32 x 32)"* ]] || fail "no 32 x 32 window icon: $icon"
     close_window
     rc=0
     timeout 30 tail --pid=$pid -f /dev/null || fail "the program did not end after the window closed"
@@ -203,10 +207,23 @@ PY
       xdotool key --clearmodifiers "$2"
     }
     answer probe-open Escape
+    # window.confirm's box (below) carries the program's name, like the main window: the main
+    # window is the one there while only other dialogs are open.
+    main=$(xdotool search --onlyvisible --name '^Orlune$' | head -1)
     answer probe-save Return
     answer probe-confirm Return
+    other=
+    for _ in $(seq 300); do
+      other=$(xdotool search --onlyvisible --name '^Orlune$' 2>/dev/null | grep -vx "$main" | head -1) && [[ -n $other ]] && break
+      sleep 0.05
+    done
+    [[ -n $other ]] || fail "window.confirm showed no native box"
+    sleep 0.5
+    for _ in $(seq 20); do xdotool windowactivate --sync "$other" >/dev/null 2>&1 && break; sleep 0.2; done
+    xdotool key --clearmodifiers Escape
     wait $probe_job || fail "dialog probe failed"
     check dialogs "r['open'] is None and r['save'] == '$work/out/report.pdf' and r['confirm'] is True"
+    check dialogs "r['pageConfirmIsPromise'] and r['pageConfirm'] is False"
     check dialogs "r['badOptions'].startswith('invalid args \`options\` for command \`plugin:dialog|open\`')"
     ;;
   *)

@@ -1,5 +1,6 @@
 // Damaged and hostile workbooks: every one ends as a readable failure, within the memory limits.
 #include <cstring>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -150,6 +151,54 @@ TEST(HostileInput, TruncatedAndDamagedWorkbooksFailCleanly) {
         }
         EXPECT_GT(failures, 0u) << name;
     }
+}
+
+}  // namespace
+}  // namespace orlune::import
+
+namespace orlune::import {
+namespace {
+using namespace testing;
+
+// Number literals beyond the largest double, as common writers emit them: not finite, so null,
+// but the row still has content (as in CSV).
+TEST(EverydayInput, NumbersBeyondTheLargestDoubleAreNull) {
+    const std::string header = "<row r=\"1\">" + is("A1", "donor") + is("B1", "AMT") + "</row>";
+    const std::string xlsx = write_file("huge.xlsx", make_xlsx(header + "<row r=\"2\">" + num("B2", "1.797693134862316e+308") + "</row>"));
+    const std::string ods = write_file("huge.ods", ods_with_rows("<table:table-row>" + ods_cell("1") + "</table:table-row><table:table-row>" +
+                                                                 ods_cell("-1e999") + "</table:table-row>"));
+    for (const std::string& path : {xlsx, ods}) {
+        const TableRead r = read_one_table_file(path);
+        ASSERT_TRUE(std::holds_alternative<FileImportResult>(r)) << display(r);
+        const auto& f = std::get<FileImportResult>(r);
+        ASSERT_EQ(f.data.size(), 1u) << path;
+        EXPECT_TRUE(f.data[0].value(f.data.keys.size() - 1).is_null()) << path;
+    }
+}
+
+TEST(EverydayInput, CsvInGbkSaysHowToSaveAsUtf8) {
+    // "批次,容器" and "受试" as GBK, in the header and in a data row.
+    const std::string header = "\xC5\xFA\xB4\xCE,\xC8\xDD\xC6\xF7\n1,2\n";
+    const std::string row = "a,b\n\xCA\xDC\xCA\xD4,2\n";
+    const std::string in_header = display(table_from_csv(header, "gbk.csv"));
+    EXPECT_EQ(in_header.rfind("Excel解析失败: 读取CSV表头失败: 第 1 行第 1 个字段不是 UTF-8 文本：文件不是 UTF-8 编码(看起来是 GBK 编码", 0), 0u)
+        << in_header;
+    EXPECT_NE(in_header.find("CSV UTF-8(逗号分隔)(*.csv)"), std::string::npos);
+    const std::string in_row = display(table_from_csv(row, "gbk.csv"));
+    EXPECT_EQ(in_row.rfind("Excel解析失败: 读取CSV数据行失败: 第 2 行第 1 个字段不是 UTF-8 文本：文件不是 UTF-8 编码(看起来是 GBK", 0), 0u) << in_row;
+    // Bytes that are no GBK either: no guess.
+    const std::string other = display(table_from_csv("a,b\n\xFF\xFF,2\n", "x.csv"));
+    EXPECT_EQ(other.find("GBK"), std::string::npos) << other;
+}
+
+TEST(EverydayInput, OnlyRegularFilesAreRead) {
+    const std::string fifo = (scratch_dir() / "pipe.csv").string();
+    ::mkfifo(fifo.c_str(), 0600);
+    EXPECT_EQ(display(read_one_table_file(fifo)), "文件读取失败: 这不是普通文件(可能是管道或设备)，无法读取；请选择保存在磁盘上的表格文件");
+    // Never cut at the NUL (which would read ivpt.csv).
+    EXPECT_EQ(display(read_one_table_file(fixture("ivpt.csv") + std::string(1, '\0') + ".xlsx")),
+              "Excel解析失败: 无法打开文件: 文件路径中含有空字符，无法读取；请重新选择文件");
+    EXPECT_EQ(display(read_one_table_file(scratch_dir().string() + "/")).rfind("Excel解析失败: 无法打开文件: 这是一个文件夹", 0), 0u);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ TEST(JsonWriter, GoldenReply) {
     results.push_back(std::get<FileImportResult>(table_from_csv(csv, "golden.csv")));
     const std::string want =
         R"([{"name":"golden.csv","data":[{"donor":1.0,"replicate":2.0,"treat":"T","AMT":3.0,"Jmax":-0.5,"quote\"back\\slash":"tab\tnl\nx中文"},)"
-        R"({"donor":0.0,"replicate":1.5,"treat":"R","AMT":1e+21,"Jmax":"abc","quote\"back\\slash":null}],)"
+        R"({"donor":0.0,"replicate":1.5,"treat":"R","AMT":1e21,"Jmax":"abc","quote\"back\\slash":null}],)"
         R"("headers":["donor","replicate","treat","AMT","Jmax","quote\"back\\slash"],"validation":{"header_valid":true,)"
         R"("header_errors":["提示: 检测到 1 个额外列将被忽略: 'quote\"back\\slash'"],"expected_headers":["donor","replicate","treat","AMT","Jmax"],)"
         R"("actual_headers":["donor","replicate","treat","AMT","Jmax","quote\"back\\slash"],"row_validations":[{"row_index":1,"status":"header","errors":[]},)"

@@ -133,7 +133,10 @@ TEST(RowCheck, ValueTextsOfNumbers) {
     const Case cases[] = {
         {CellValue::of_float(0), "0.0"},         {CellValue::of_float(-1.5), "-1.5"}, {CellValue::of_float(355.841819673402), "355.841819673402"},
         {CellValue::of_integer(-12), "-12"},     {CellValue::of_bool(false), "false"}, {CellValue::of_text(" x "), " x "},
-        {CellValue::null(), ""},
+        {CellValue::null(), ""},                 {CellValue::of_float(1e-7), "1e-7"},  {CellValue::of_float(-1e20), "-1e20"},
+        {CellValue::of_float(1e16), "1e16"},     {CellValue::of_float(1e15), "1000000000000000.0"},
+        {CellValue::of_float(0.00001), "0.00001"}, {CellValue::of_float(-0.0), "-0.0"}, {CellValue::of_float(1.5e-7), "1.5e-7"},
+        {CellValue::of_float(1.7976931348623157e308), "1.7976931348623157e308"}, {CellValue::of_float(123456.789e3), "123456789.0"},
     };
     for (const auto& c : cases) EXPECT_EQ(value_text(c.value), c.text);
 }

@@ -7,6 +7,7 @@ expected results are worked out from the same description with the import rules 
 Python: header texts, value kinds per format, content, and the header and row checks.
 
     python3 make_fixtures.py            # writes ../data/*.{xlsx,xlsb,xls,ods,csv} and ../data/expected/*.json
+    python3 make_fixtures.py --amplifying OUT_DIR   # the text-amplification files (for the memory test)
 """
 import io
 import json
@@ -702,6 +703,52 @@ def expected_csv_sheets(text):
     return [{"name": "Sheet1", "rows": rows}]
 
 
+# ---- text amplification (written at test time by check_memory.py, not committed) ------------------
+ODS_HEAD = ('<?xml version="1.0" encoding="UTF-8"?><office:document-content '
+            'xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
+            'xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" '
+            'xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"><office:body><office:spreadsheet>'
+            '<table:table table:name="S"><table:table-row>' +
+            "".join(f'<table:table-cell office:value-type="string"><text:p>{h}</text:p></table:table-cell>'
+                    for h in EXPECTED_HEADERS) + '</table:table-row>')
+ODS_TAIL = '</table:table></office:spreadsheet></office:body></office:document-content>'
+
+
+def write_amplifying_files(out):
+    """Small files whose texts, repeated by reference, would take gigabytes if copied."""
+    os.makedirs(out, exist_ok=True)
+    # One 8 MB text cell repeated over 16,000 columns.
+    cell = ('<table:table-row><table:table-cell table:number-columns-repeated="16000" office:value-type="string">'
+            '<text:p>' + "x" * 8_000_000 + '</text:p></table:table-cell></table:table-row>')
+    with zipfile.ZipFile(os.path.join(out, "repeated-text.ods"), "w", zipfile.ZIP_DEFLATED, compresslevel=9) as z:
+        zput(z, "mimetype", "application/vnd.oasis.opendocument.spreadsheet", deflate=False)
+        zput(z, "content.xml", ODS_HEAD + cell + ODS_TAIL)
+    # A 64 MB office:string-value, repeated over 1,000 columns in two rows.
+    value = ('<table:table-row table:number-rows-repeated="2"><table:table-cell table:number-columns-repeated="1000" '
+             'office:value-type="string" office:string-value="' + "y" * 64_000_000 + '"/></table:table-row>')
+    with zipfile.ZipFile(os.path.join(out, "string-value.ods"), "w", zipfile.ZIP_DEFLATED, compresslevel=9) as z:
+        zput(z, "mimetype", "application/vnd.oasis.opendocument.spreadsheet", deflate=False)
+        zput(z, "content.xml", ODS_HEAD + value + ODS_TAIL)
+    # A 100 MB shared string used by 200,000 cells under an ordinary header row.
+    ns = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"'
+    rows = ['<row r="1">' + "".join(f'<c r="{col_name(c)}1" t="inlineStr"><is><t>{h}</t></is></c>'
+                                    for c, h in enumerate(EXPECTED_HEADERS)) + "</row>"]
+    for r in range(2, 40_002):
+        rows.append(f'<row r="{r}">' + "".join(f'<c r="{col_name(c)}{r}" t="s"><v>0</v></c>' for c in range(5)) + "</row>")
+    rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+    files = {
+        "_rels/.rels": f'<Relationships><Relationship Id="a" Type="{rel}/officeDocument" Target="xl/workbook.xml"/></Relationships>',
+        "xl/workbook.xml": f'<workbook {ns} xmlns:r="{rel}"><sheets><sheet name="S" sheetId="1" r:id="s"/></sheets></workbook>',
+        "xl/_rels/workbook.xml.rels": f'<Relationships><Relationship Id="s" Type="{rel}/worksheet" Target="s.xml"/>'
+        f'<Relationship Id="t" Type="{rel}/sharedStrings" Target="t.xml"/></Relationships>',
+        "xl/t.xml": f'<sst {ns}><si><t>' + "z" * 100_000_000 + "</t></si></sst>",
+        "xl/s.xml": f'<worksheet {ns}><sheetData>' + "".join(rows) + "</sheetData></worksheet>",
+    }
+    with zipfile.ZipFile(os.path.join(out, "shared-string.xlsx"), "w", zipfile.ZIP_DEFLATED, compresslevel=9) as z:
+        for n, t in files.items():
+            zput(z, n, t)
+
+
 # ---- main ---------------------------------------------------------------------------------------
 WRITERS = {"xlsx": write_xlsx, "xlsb": write_xlsb, "xls": write_xls, "ods": write_ods}
 BOOK_WRITERS = {"xlsx": write_xlsx_book, "xlsb": write_xlsb_book, "xls": write_xls_book, "ods": write_ods_book}
@@ -730,4 +777,8 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    import sys
+    if len(sys.argv) == 3 and sys.argv[1] == "--amplifying":
+        write_amplifying_files(sys.argv[2])
+    else:
+        main()
