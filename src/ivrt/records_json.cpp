@@ -7,15 +7,8 @@
 namespace orlune {
 
 ivrt::IvrtRawRow Decoder<ivrt::IvrtRawRow>::read(json::Source& source, const json::Token& first) {
-    // In object form `area` may be left out; in array form the fifth element must be there,
-    // though it may be null.
-    static constexpr std::array<FieldSpec, 5> kObjectFields = {{
-        {"cell_id"},
-        {"treat"},
-        {"time_points"},
-        {"cumulative_release"},
-        {"area", true},
-    }};
+    // In array form the fifth element must be there, though it may be null; in object form `area`
+    // may be left out.
     static constexpr std::array<FieldSpec, 5> kArrayFields = {{
         {"cell_id"},
         {"treat"},
@@ -23,6 +16,11 @@ ivrt::IvrtRawRow Decoder<ivrt::IvrtRawRow>::read(json::Source& source, const jso
         {"cumulative_release"},
         {"area"},
     }};
+    static constexpr std::array<FieldSpec, 5> kObjectFields = [] {
+        std::array<FieldSpec, 5> fields = kArrayFields;
+        fields[4].optional = true;
+        return fields;
+    }();
     using R = ivrt::IvrtRawRow;
     R row;
     const bool array_form = first.kind == json::TokenKind::BeginArray;
