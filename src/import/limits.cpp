@@ -25,9 +25,9 @@ std::string reply_too_large_text() {
     return "导入的数据展开后超过 " + mib(kMaxFileReply) + "(被多个单元格引用的文本按每次出现计算)，" + kSplit;
 }
 
-std::string request_too_large_text() {
-    return "本次一起导入的文件合计超过 " + std::to_string(kMaxRequestValues) + " 个单元格或 " + mib(kMaxRequestReply) +
-           "，此文件未读取；请分几次导入这些文件";
+std::string request_too_large_text(const std::string& name, const RequestLimits& limits) {
+    return "本次一起导入的文件合计超过 " + std::to_string(limits.values) + " 个单元格或 " + mib(limits.bytes) + "，文件 " + name +
+           " 未读取；请分几次导入这些文件";
 }
 
 std::string file_too_large_text() { return "文件大于 " + mib(kMaxFileBytes) + "，无法导入；请拆分成几个较小的文件后再导入"; }
@@ -36,60 +36,48 @@ std::string part_too_large_text(const std::string& part) {
     return "文件中的部件 '" + part + "' 解压后大于 " + mib(kMaxPartBytes) + "，文件可能已损坏或数据过多；" + kSplit;
 }
 
-bool RequestBudget::take(std::uint64_t values, std::uint64_t bytes) {
-    const std::uint64_t v = values_.fetch_add(values, std::memory_order_relaxed) + values;
-    const std::uint64_t b = bytes_.fetch_add(bytes, std::memory_order_relaxed) + bytes;
-    if (v <= kMaxRequestValues && b <= kMaxRequestReply) return true;
-    give_back(values, bytes);
+bool SharedHold::take(const Cost& c, std::size_t file) {
+    const std::uint64_t v = values_.fetch_add(c.values, std::memory_order_relaxed) + c.values;
+    const std::uint64_t b = bytes_.fetch_add(c.bytes, std::memory_order_relaxed) + c.bytes;
+    if (!limits_.exceeded_by({v, b}) || first_.load(std::memory_order_relaxed) == file) return true;
+    give_back(c);
     return false;
 }
 
-void RequestBudget::give_back(std::uint64_t values, std::uint64_t bytes) {
-    values_.fetch_sub(values, std::memory_order_relaxed);
-    bytes_.fetch_sub(bytes, std::memory_order_relaxed);
+void SharedHold::finished(std::size_t file) {
+    std::lock_guard<std::mutex> lock(mu_);
+    done_[file] = 1;
+    std::size_t first = first_.load(std::memory_order_relaxed);
+    while (first < done_.size() && done_[first]) ++first;
+    first_.store(first, std::memory_order_relaxed);
 }
 
-void FileBudget::reserve(std::uint64_t values, std::uint64_t bytes) {
-    if (!request_) return;
-    values = std::min(values, kMaxFileValues);
-    bytes = std::min(bytes, kMaxFileReply);
-    const std::uint64_t v = values > sent_values_ ? values - sent_values_ : 0;
-    const std::uint64_t b = bytes > sent_bytes_ ? bytes - sent_bytes_ : 0;
-    if (!request_->take(v, b)) throw LimitError(request_too_large_text());
-    sent_values_ += v;
-    sent_bytes_ += b;
+void SharedHold::give_back(const Cost& c) {
+    values_.fetch_sub(c.values, std::memory_order_relaxed);
+    bytes_.fetch_sub(c.bytes, std::memory_order_relaxed);
 }
 
-void FileBudget::take_more() {
-    const std::uint64_t v = values_ > sent_values_ ? values_ - sent_values_ : 0;
-    const std::uint64_t b = bytes_ > sent_bytes_ ? bytes_ - sent_bytes_ : 0;
-    if (!request_->take(v, b)) throw LimitError(request_too_large_text());
-    sent_values_ += v;
-    sent_bytes_ += b;
+FileBudget::FileBudget(const RequestLimits& limits, Cost before, SharedHold* hold, std::size_t file)
+    : request_(&limits), before_(before), hold_(hold), file_(file) {
+    // Checked about 64 times over the request's room: often enough to stop early, rarely enough
+    // to cost nothing per row.
+    batch_ = {std::max<std::uint64_t>(limits.values / 64, 1), std::max<std::uint64_t>(limits.bytes / 64, 1)};
 }
 
-void FileBudget::flush() {
-    if (!request_) return;
-    // More than reserved: take the rest; less: give the rest back.
-    if (values_ > sent_values_ || bytes_ > sent_bytes_) {
-        const std::uint64_t v = values_ > sent_values_ ? values_ - sent_values_ : 0;
-        const std::uint64_t b = bytes_ > sent_bytes_ ? bytes_ - sent_bytes_ : 0;
-        if (!request_->take(v, b)) throw LimitError(request_too_large_text());
-        sent_values_ += v;
-        sent_bytes_ += b;
-    }
-    request_->give_back(sent_values_ - std::min(sent_values_, values_), sent_bytes_ - std::min(sent_bytes_, bytes_));
-    sent_values_ = std::min(sent_values_, values_);
-    sent_bytes_ = std::min(sent_bytes_, bytes_);
+void FileBudget::check() {
+    checked_ = cost_;
+    // Past the request's room even after the files before it: it cannot be held.
+    if (request_->exceeded_by(before_ + cost_)) throw RequestStop{};
+    if (!hold_) return;
+    const Cost more{cost_.values - held_.values, cost_.bytes - held_.bytes};
+    // The files read side by side hold too much at once: this one waits for its turn.
+    if (!hold_->take(more, file_)) throw RequestStop{};
+    held_ = cost_;
 }
-
-}  // namespace orlune::import
-
-namespace orlune::import {
 
 void FileBudget::release() {
-    if (request_) request_->give_back(sent_values_, sent_bytes_);
-    values_ = bytes_ = sent_values_ = sent_bytes_ = 0;
+    if (hold_) hold_->give_back(held_);
+    held_ = {};
 }
 
 }  // namespace orlune::import

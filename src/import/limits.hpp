@@ -4,9 +4,12 @@
 // they are read, and texts by bytes at every reference (a text shared by many cells is stored
 // once, but the reply writes it once per cell, so each reference counts).
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace orlune::import {
 
@@ -25,60 +28,88 @@ struct LimitError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// What a file brings into the reply: its cells and about the bytes they take written out.
+struct Cost {
+    std::uint64_t values = 0, bytes = 0;
+    Cost operator+(const Cost& o) const { return {values + o.values, bytes + o.bytes}; }
+};
+
+// What all files of one request may bring into the reply together.
+struct RequestLimits {
+    std::uint64_t values = kMaxRequestValues, bytes = kMaxRequestReply;
+    bool exceeded_by(const Cost& c) const { return c.values > values || c.bytes > bytes; }
+};
+
 std::string too_many_cells_text();
 std::string too_many_texts_text();
 std::string text_too_large_text();
 std::string reply_too_large_text();
-std::string request_too_large_text();
+// The file `name` was not read because the files before it in the request took the room.
+std::string request_too_large_text(const std::string& name, const RequestLimits& limits);
 std::string file_too_large_text();
 std::string part_too_large_text(const std::string& part);
 
-// The share of one request: all files read for one call draw from it, from several threads.
-class RequestBudget {
+// Thrown out of a file's reading when its request cannot hold it, or cannot hold it yet while
+// other files are read side by side; the reader of the request decides which (read_files.cpp).
+struct RequestStop {};
+
+// What the files of one request read side by side hold at once. It bounds the memory of a
+// request whatever order the files finish in; it never decides a file's outcome.
+class SharedHold {
 public:
-    // Takes `values` cells and `bytes` reply bytes; false (and nothing taken) past a limit.
-    bool take(std::uint64_t values, std::uint64_t bytes);
-    void give_back(std::uint64_t values, std::uint64_t bytes);
+    SharedHold(const RequestLimits& limits, std::size_t files) : limits_(limits), done_(files, 0) {}
+    // Adds to what file `file` holds; false (and nothing added) past the request's limits. The
+    // first file not yet finished is never refused, so that the files that come first, whose
+    // outcome is settled first, are read to their end (at most one file's worth over the limits).
+    bool take(const Cost& c, std::size_t file);
+    void give_back(const Cost& c);
+    void finished(std::size_t file);
 
 private:
+    RequestLimits limits_;
     std::atomic<std::uint64_t> values_{0}, bytes_{0};
+    std::mutex mu_;
+    std::vector<char> done_;
+    std::atomic<std::size_t> first_{0};
 };
 
-// The share of one file, drawing from its request's (if any) in batches.
+// The count of one file: its own limits, and, when it is read for a request, the request's
+// limits given what the files before it took (`before`, exact or a lower bound).
 class FileBudget {
 public:
-    explicit FileBudget(RequestBudget* request = nullptr) : request_(request) {}
+    FileBudget() = default;
+    FileBudget(const RequestLimits& limits, Cost before, SharedHold* hold = nullptr, std::size_t file = 0);
     FileBudget(const FileBudget&) = delete;
     FileBudget& operator=(const FileBudget&) = delete;
-    ~FileBudget() = default;
+    ~FileBudget() { release(); }
 
-    // Counts what one row brings into the reply; throws LimitError past the file's or the
-    // request's limit.
+    // Counts what one row brings into the reply. Throws LimitError past the file's limits
+    // (nothing counted), RequestStop past the request's (counted; checked in batches).
     void take(std::uint64_t values, std::uint64_t bytes) {
-        values_ += values;
-        bytes_ += bytes;
-        if (values_ > kMaxFileValues) throw LimitError(too_many_cells_text());
-        if (bytes_ > kMaxFileReply) throw LimitError(reply_too_large_text());
-        if (request_ && ((values_ > sent_values_ && values_ - sent_values_ >= kBatchValues) ||
-                         (bytes_ > sent_bytes_ && bytes_ - sent_bytes_ >= kBatchBytes)))
-            take_more();
+        const Cost next{cost_.values + values, cost_.bytes + bytes};
+        if (next.values > kMaxFileValues) throw LimitError(too_many_cells_text());
+        if (next.bytes > kMaxFileReply) throw LimitError(reply_too_large_text());
+        cost_ = next;
+        if (request_ && (cost_.values - checked_.values >= batch_.values || cost_.bytes - checked_.bytes >= batch_.bytes)) check();
     }
-    // Takes the file's expected share from the request at once, before the rows are read, so
-    // that files read side by side cannot starve each other: a file the request cannot hold
-    // fails at once, the others go on. Throws LimitError past the request's limit.
-    void reserve(std::uint64_t values, std::uint64_t bytes);
-    // Settles with the request what the file really brought (returns what it did not need);
-    // throws LimitError past the request's limit.
-    void flush();
-    // Returns the file's share to the request (the file failed, its rows are gone).
+    // Returns what the file holds of the shared room (its rows are gone).
     void release();
-    std::uint64_t bytes() const { return bytes_; }
+    // Leaves what the file holds of the shared room held (its rows are kept) and returns it, for
+    // the caller to give back.
+    Cost detach() {
+        const Cost c = held_;
+        held_ = {};
+        return c;
+    }
+    std::uint64_t bytes() const { return cost_.bytes; }
+    const Cost& cost() const { return cost_; }
 
 private:
-    void take_more();
-    static constexpr std::uint64_t kBatchValues = 1 << 16, kBatchBytes = 1 << 20;
-    RequestBudget* request_;
-    std::uint64_t values_ = 0, bytes_ = 0, sent_values_ = 0, sent_bytes_ = 0;
+    void check();
+    const RequestLimits* request_ = nullptr;
+    Cost before_, cost_, checked_, held_, batch_;
+    SharedHold* hold_ = nullptr;
+    std::size_t file_ = 0;
 };
 
 }  // namespace orlune::import

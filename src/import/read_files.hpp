@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "import/limits.hpp"
 #include "import/records.hpp"
 
 namespace orlune::import {
@@ -14,9 +15,12 @@ struct ReadOutcome {
     std::vector<std::string> errors;        // display texts of the files that failed, in path order
 };
 
-// Reads every path in parallel. For each failure `diagnostic` receives, on the worker that read
-// the file and at the moment it failed, the line "读取文件失败 {path}: {error text}\n".
-ReadOutcome read_table_files(const std::vector<std::string>& paths, const std::function<void(std::string_view)>& diagnostic);
+// Reads every path in parallel. What all files bring into the reply together stays within
+// `limits`; a file that would pass them fails with a text that names it, the same file every time
+// for the same files (see read_files.cpp). For each failure, in path order once the file's outcome
+// is settled, `diagnostic` receives the line "读取文件失败 {path}: {error text}\n".
+ReadOutcome read_table_files(const std::vector<std::string>& paths, const std::function<void(std::string_view)>& diagnostic,
+                             const RequestLimits& limits = {});
 
 // The block written after a partial failure: "部分文件读取失败:\n", the texts joined by "\n", "\n".
 std::string partial_failure_block(const std::vector<std::string>& errors);

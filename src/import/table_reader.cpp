@@ -7,6 +7,7 @@
 
 #include "import/csv.hpp"
 #include "import/file_bytes.hpp"
+#include "import/large_pages.hpp"
 #include "import/text.hpp"
 #include "import/validation.hpp"
 
@@ -76,10 +77,9 @@ public:
     // Room for about this many rows (within the file's limit), so that the rows are not copied
     // as they grow; pages never written cost nothing.
     void expect_rows(std::uint64_t rows) {
-        // The file's share of its request, taken at once (at least what the rows' numbers take).
-        budget_.reserve(rows * width_, rows * (56 + key_bytes_ + 12 * width_));
         const std::uint64_t values = std::min<std::uint64_t>(rows * std::max<std::size_t>(width_, 1), kMaxFileValues + width_);
         result_.data.values.reserve(static_cast<std::size_t>(values));
+        advise_large_pages(result_.data.values.data(), result_.data.values.capacity() * sizeof(CellValue));
         result_.validation.statuses.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(rows + 1, 1u << 24)));
     }
     // Whether the column's value is the row's value of its header text (the last column with it).
@@ -127,7 +127,6 @@ public:
 
     TableRead finish(std::shared_ptr<const void> storage) {
         if (result_.data.empty()) return error(ImportError::Kind::NoDataRows, result_.name);
-        budget_.flush();
         result_.validation.total_rows = result_.validation.statuses.size();
         result_.storage = std::move(storage);
         result_.reply_estimate = budget_.bytes();
@@ -303,13 +302,10 @@ TableRead csv_table(std::string text, const std::string& name, FileBudget& budge
 
 // Runs one reading, turning a passed limit into the file's failure.
 template <class F>
-TableRead guarded(F&& read, const char* prefix, FileBudget& budget) {
+TableRead guarded(F&& read, const char* prefix) {
     try {
-        TableRead r = read();
-        if (std::holds_alternative<ImportError>(r)) budget.release();
-        return r;
+        return read();
     } catch (const LimitError& e) {
-        budget.release();
         return error(ImportError::Kind::ExcelParse, prefix + std::string(e.what()));
     }
 }
@@ -342,22 +338,24 @@ std::string file_name_of(std::string_view path) {
     return std::string(last);
 }
 
-TableRead table_from_workbook(sheet::Workbook&& wb, const std::string& name, RequestBudget* request) {
-    FileBudget budget(request);
-    return guarded([&] { return sheet_table(std::move(wb), name, budget); }, "读取工作表失败: ", budget);
+TableRead table_from_workbook(sheet::Workbook&& wb, const std::string& name, FileBudget* budget) {
+    FileBudget own;
+    FileBudget& b = budget ? *budget : own;
+    return guarded([&] { return sheet_table(std::move(wb), name, b); }, "读取工作表失败: ");
 }
 
-TableRead table_from_csv(std::string text, const std::string& name, RequestBudget* request) {
-    FileBudget budget(request);
-    return guarded([&] { return csv_table(std::move(text), name, budget); }, "读取CSV数据行失败: ", budget);
+TableRead table_from_csv(std::string text, const std::string& name, FileBudget* budget) {
+    FileBudget own;
+    FileBudget& b = budget ? *budget : own;
+    return guarded([&] { return csv_table(std::move(text), name, b); }, "读取CSV数据行失败: ");
 }
 
-TableRead read_one_table_file(const std::string& path, RequestBudget* request) {
+TableRead read_one_table_file(const std::string& path, FileBudget* budget) {
     const std::string name = file_name_of(path);
     std::string bytes, why;
     if (is_csv_path(path)) {
         if (!read_file(path, bytes, why, kMaxFileBytes)) return error(ImportError::Kind::FileRead, why);
-        return table_from_csv(std::move(bytes), name, request);
+        return table_from_csv(std::move(bytes), name, budget);
     }
     if (!read_file(path, bytes, why, kMaxFileBytes)) return error(ImportError::Kind::ExcelParse, "无法打开文件: " + why);
     sheet::Workbook wb;
@@ -370,7 +368,7 @@ TableRead read_one_table_file(const std::string& path, RequestBudget* request) {
         return error(ImportError::Kind::ExcelParse, "读取工作表失败: " + std::string(e.what()));
     }
     std::string().swap(bytes);
-    return table_from_workbook(std::move(wb), name, request);
+    return table_from_workbook(std::move(wb), name, budget);
 }
 
 }  // namespace orlune::import

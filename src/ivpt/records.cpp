@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "app/record_json.hpp"
+
 namespace orlune {
 
 ivpt::IvptData Decoder<ivpt::IvptData>::read(json::Source& source, const json::Token& first) {
@@ -14,18 +16,10 @@ ivpt::IvptData Decoder<ivpt::IvptData>::read(json::Source& source, const json::T
         {"lamt", true},
         {"ljmax", true},
     }};
-    ivpt::IvptData d;
-    read_record(source, first, "IvptData", kFields, [&](std::size_t i, json::Source& s, const json::Token& t) {
-        switch (i) {
-            case 0: d.donor = read_value<std::int32_t>(s, t); break;
-            case 1: d.replicate = read_value<std::int32_t>(s, t); break;
-            case 2: d.treat = read_value<std::string>(s, t); break;
-            case 3: d.amt = read_value<double>(s, t); break;
-            case 4: d.jmax = read_value<double>(s, t); break;
-            case 5: d.lamt = read_value<std::optional<double>>(s, t); break;
-            case 6: d.ljmax = read_value<std::optional<double>>(s, t); break;
-        }
-    });
+    using D = ivpt::IvptData;
+    D d;
+    read_members(source, first, "IvptData", kFields, d, &D::donor, &D::replicate, &D::treat, &D::amt, &D::jmax,
+                 &D::lamt, &D::ljmax);
     return d;
 }
 
@@ -83,16 +77,8 @@ void write_result(JsonWriter& out, const IvptResult& r) {
         .field("t_value_95", r.t_value_95)
         .field("theta", r.theta)
         .field("sigma_w0", r.sigma_w0);
-    if (r.raw_data) {
-        out.key("raw_data").begin_array();
-        for (const IvptRawDataRow& row : *r.raw_data) write_row(out, row);
-        out.end_array();
-    }
-    if (r.donor_summary) {
-        out.key("donor_summary").begin_array();
-        for (const IvptDonorSummary& s : *r.donor_summary) write_summary(out, s);
-        out.end_array();
-    }
+    if (r.raw_data) write_list(out, "raw_data", *r.raw_data, write_row);
+    if (r.donor_summary) write_list(out, "donor_summary", *r.donor_summary, write_summary);
     out.end_object();
 }
 
@@ -123,16 +109,10 @@ void write_results(JsonWriter& out, const std::vector<IvptResult>& results) {
 }
 
 Reply results_reply(const std::vector<IvptResult>& results, std::size_t room) {
-    JsonWriter out(room);
-    write_results(out, results);
-    return std::move(out).reply();
+    return written_reply(write_results, results, room);
 }
 
-std::string results_json(const std::vector<IvptResult>& results) {
-    JsonWriter out;
-    write_results(out, results);
-    return std::move(out).take();
-}
+std::string results_json(const std::vector<IvptResult>& results) { return written_text(write_results, results); }
 
 }  // namespace ivpt
 }  // namespace orlune

@@ -2,18 +2,13 @@
 
 #include <array>
 
+#include "app/record_json.hpp"
+
 namespace orlune {
 
 ivrt::IvrtRawRow Decoder<ivrt::IvrtRawRow>::read(json::Source& source, const json::Token& first) {
-    // In object form `area` may be left out; in array form the fifth element must be there,
-    // though it may be null.
-    static constexpr std::array<FieldSpec, 5> kObjectFields = {{
-        {"cell_id"},
-        {"treat"},
-        {"time_points"},
-        {"cumulative_release"},
-        {"area", true},
-    }};
+    // In array form the fifth element must be there, though it may be null; in object form `area`
+    // may be left out.
     static constexpr std::array<FieldSpec, 5> kArrayFields = {{
         {"cell_id"},
         {"treat"},
@@ -21,18 +16,16 @@ ivrt::IvrtRawRow Decoder<ivrt::IvrtRawRow>::read(json::Source& source, const jso
         {"cumulative_release"},
         {"area"},
     }};
-    ivrt::IvrtRawRow row;
+    static constexpr std::array<FieldSpec, 5> kObjectFields = [] {
+        std::array<FieldSpec, 5> fields = kArrayFields;
+        fields[4].optional = true;
+        return fields;
+    }();
+    using R = ivrt::IvrtRawRow;
+    R row;
     const bool array_form = first.kind == json::TokenKind::BeginArray;
-    read_record(source, first, "IvrtRawRow", array_form ? std::span<const FieldSpec>(kArrayFields) : kObjectFields,
-                [&](std::size_t i, json::Source& s, const json::Token& t) {
-                    switch (i) {
-                        case 0: row.cell_id = read_value<std::int32_t>(s, t); break;
-                        case 1: row.treat = read_value<std::string>(s, t); break;
-                        case 2: row.time_points = read_value<std::vector<double>>(s, t); break;
-                        case 3: row.cumulative_release = read_value<std::vector<double>>(s, t); break;
-                        case 4: row.area = read_value<std::optional<double>>(s, t); break;
-                    }
-                });
+    read_members(source, first, "IvrtRawRow", array_form ? kArrayFields : kObjectFields, row, &R::cell_id, &R::treat,
+                 &R::time_points, &R::cumulative_release, &R::area);
     return row;
 }
 
@@ -84,19 +77,16 @@ std::vector<IvrtRawRow> decode_raw_rows(const Json& value) { return decode<std::
 
 void write_result(JsonWriter& out, const IvrtResult& r) {
     out.reserve(1024 + (r.test_slopes.size() + r.ref_slopes.size()) * 120 + r.slope_ratios.size() * 140);
-    out.begin_object().key("test_slopes").begin_array();
-    for (const auto& x : r.test_slopes) write_regression(out, x);
-    out.end_array().key("ref_slopes").begin_array();
-    for (const auto& x : r.ref_slopes) write_regression(out, x);
-    out.end_array()
+    out.begin_object();
+    write_list(out, "test_slopes", r.test_slopes, write_regression);
+    write_list(out, "ref_slopes", r.ref_slopes, write_regression)
         .field("test_mean_slope", r.test_mean_slope)
         .field("ref_mean_slope", r.ref_mean_slope)
         .field("test_cv", r.test_cv)
-        .field("ref_cv", r.ref_cv)
-        .key("slope_ratios")
-        .begin_array();
-    for (const auto& x : r.slope_ratios) write_slope_ratio(out, x);
-    out.end_array().field("sorted_ratios", r.sorted_ratios).key("stage1");
+        .field("ref_cv", r.ref_cv);
+    write_list(out, "slope_ratios", r.slope_ratios, write_slope_ratio)
+        .field("sorted_ratios", r.sorted_ratios)
+        .key("stage1");
     write_stage(out, r.stage1);
     out.key("stage2");
     if (r.stage2)
@@ -106,17 +96,9 @@ void write_result(JsonWriter& out, const IvrtResult& r) {
     out.field("final_pass", r.final_pass).field("method", r.method).end_object();
 }
 
-Reply result_reply(const IvrtResult& r, std::size_t room) {
-    JsonWriter out(room);
-    write_result(out, r);
-    return std::move(out).reply();
-}
+Reply result_reply(const IvrtResult& r, std::size_t room) { return written_reply(write_result, r, room); }
 
-std::string result_json(const IvrtResult& r) {
-    JsonWriter out;
-    write_result(out, r);
-    return std::move(out).take();
-}
+std::string result_json(const IvrtResult& r) { return written_text(write_result, r); }
 
 }  // namespace ivrt
 }  // namespace orlune

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "app/record_json.hpp"
+
 namespace orlune {
 
 pbe::PbeMeasurement Decoder<pbe::PbeMeasurement>::read(json::Source& source, const json::Token& first) {
@@ -12,16 +14,10 @@ pbe::PbeMeasurement Decoder<pbe::PbeMeasurement>::read(json::Source& source, con
         {"product"},
         {"measurement"},
     }};
-    pbe::PbeMeasurement m;
-    read_record(source, first, "PbeMeasurement", kFields, [&](std::size_t i, json::Source& s, const json::Token& t) {
-        switch (i) {
-            case 0: m.batch = read_value<std::string>(s, t); break;
-            case 1: m.container = read_value<std::int32_t>(s, t); break;
-            case 2: m.stage = read_value<std::string>(s, t); break;
-            case 3: m.product = read_value<std::string>(s, t); break;
-            case 4: m.measurement = read_value<double>(s, t); break;
-        }
-    });
+    using M = pbe::PbeMeasurement;
+    M m;
+    read_members(source, first, "PbeMeasurement", kFields, m, &M::batch, &M::container, &M::stage, &M::product,
+                 &M::measurement);
     return m;
 }
 
@@ -35,19 +31,11 @@ pbe::PbeInputData Decoder<pbe::PbeInputData>::read(json::Source& source, const j
         {"reference_samples_per_batch"},
         {"test_samples_per_batch"},
     }};
-    using List = std::vector<pbe::PbeMeasurement>;
-    pbe::PbeInputData in;
-    read_record(source, first, "PbeInputData", kFields, [&](std::size_t i, json::Source& s, const json::Token& t) {
-        switch (i) {
-            case 0: in.reference_data = read_value<List>(s, t); break;
-            case 1: in.test_data = read_value<List>(s, t); break;
-            case 2: in.stage_count = read_value<std::uint64_t>(s, t); break;
-            case 3: in.reference_batch_count = read_value<std::uint64_t>(s, t); break;
-            case 4: in.test_batch_count = read_value<std::uint64_t>(s, t); break;
-            case 5: in.reference_samples_per_batch = read_value<std::uint64_t>(s, t); break;
-            case 6: in.test_samples_per_batch = read_value<std::uint64_t>(s, t); break;
-        }
-    });
+    using In = pbe::PbeInputData;
+    In in;
+    read_members(source, first, "PbeInputData", kFields, in, &In::reference_data, &In::test_data, &In::stage_count,
+                 &In::reference_batch_count, &In::test_batch_count, &In::reference_samples_per_batch,
+                 &In::test_samples_per_batch);
     return in;
 }
 
@@ -119,24 +107,13 @@ void write_result(JsonWriter& out, const PbeResult& x) {
         .field("refOrigMean", x.refOrigMean)
         .field("testOrigMean", x.testOrigMean)
         .field("UqR", x.UqR)
-        .field("UqT", x.UqT)
-        .key("steps")
-        .begin_array();
-    for (const PbeStep& s : x.steps) write_step(out, s);
-    out.end_array().end_object();
+        .field("UqT", x.UqT);
+    write_list(out, "steps", x.steps, write_step).end_object();
 }
 
-Reply result_reply(const PbeResult& x, std::size_t room) {
-    JsonWriter out(room);
-    write_result(out, x);
-    return std::move(out).reply();
-}
+Reply result_reply(const PbeResult& x, std::size_t room) { return written_reply(write_result, x, room); }
 
-std::string result_json(const PbeResult& x) {
-    JsonWriter out;
-    write_result(out, x);
-    return std::move(out).take();
-}
+std::string result_json(const PbeResult& x) { return written_text(write_result, x); }
 
 }  // namespace pbe
 }  // namespace orlune

@@ -226,6 +226,13 @@ PY
     check dialogs "r['pageConfirmIsPromise'] and r['pageConfirm'] is False"
     check dialogs "r['badOptions'].startswith('invalid args \`options\` for command \`plugin:dialog|open\`')"
     ;;
+  report-worker)
+    run_probe worker "$here/scripts/report_worker.js"
+    check worker "r['ready'] == 'ready' and r['origin'] == 'app://localhost'"
+    check worker "r['pdf'] == {'kind': 'done', 'head': '%PDF', 'cjkFont': True}"
+    check worker "r['excel'] == {'kind': 'done', 'head': 'PK\\x03\\x04'}"
+    check worker "r['broken'] == {'kind': 'failed', 'id': 3, 'message': '报表的第一部分必须指定工作表'}"
+    ;;
   *)
     fail "unknown scenario $scenario"
     ;;

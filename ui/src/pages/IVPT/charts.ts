@@ -119,6 +119,11 @@ export function axisRangeB(values: readonly number[]): AxisRange {
  */
 export const LARGE_SERIES = 1500
 
+/**
+ * The grid keeps the axis labels and the axis names inside the chart (ECharts' `containLabel`
+ * keeps only the labels: a name set apart by `nameGap` was cut off at the left edge).
+ */
+const WITH_AXIS_NAMES = { outerBoundsMode: 'same', outerBoundsContain: 'all' } as const
 const TITLE = (text: string) => ({ text, left: 'center', textStyle: { fontSize: 14, fontWeight: 'bold' } })
 const DASHED = { show: true, lineStyle: { type: 'dashed', color: IVPT_COLORS.split } }
 const twoDecimals = (v: number) => v.toFixed(2)
@@ -186,7 +191,7 @@ export function groupedChartOption(endpoint: 'AMT' | 'Jmax', result: IvptResult,
     animation: false,
     title: TITLE(`${endpoint} 按处理分组`),
     legend: { data: ['Test (T)', 'Reference (R)'], top: 30 },
-    grid: { left: '3%', right: '4%', bottom: '15%', top: 70, containLabel: true },
+    grid: { left: '3%', right: '4%', bottom: '15%', top: 70, ...WITH_AXIS_NAMES },
     tooltip: { trigger: 'axis', axisPointer: { type: mode === 'bar' ? 'shadow' : 'line' }, formatter: groupedTooltip },
     xAxis: { type: 'category', data: [...categories], axisLabel: { rotate: 45, fontSize: 10 } },
     yAxis,
@@ -211,7 +216,7 @@ export function lamtChartOption(amt: IvptResult): ChartOption {
   return {
     animation: false,
     title: TITLE('LAMT 分布'),
-    grid: { left: '3%', right: '4%', bottom: '3%', top: 50, containLabel: true },
+    grid: { left: '3%', right: '4%', bottom: '3%', top: 50, ...WITH_AXIS_NAMES },
     tooltip: { trigger: 'axis', formatter: tooltip },
     xAxis: { type: 'category', boundaryGap: false, data: rows.map((_, i) => String(i + 1)) },
     yAxis: {
@@ -277,7 +282,7 @@ export function scatterChartOption(amt: IvptResult, jmax: IvptResult): ChartOpti
     animation: false,
     title: TITLE('AMT vs Jmax 散点图'),
     legend: { data: ['Test (T)', 'Reference (R)'], top: 30 },
-    grid: { left: '3%', right: '4%', bottom: '10%', top: 70, containLabel: true },
+    grid: { left: '3%', right: '4%', bottom: '10%', top: 70, ...WITH_AXIS_NAMES },
     tooltip: { trigger: 'item', formatter: tooltip },
     xAxis: { type: 'value', name: 'AMT', nameLocation: 'middle', nameGap: 30, ...axisRangeB(all.map((p) => p[0])), axisLabel: { formatter: twoDecimals }, splitLine: DASHED },
     yAxis: { type: 'value', name: 'Jmax', nameLocation: 'middle', nameGap: 40, ...axisRangeB(all.map((p) => p[1])), axisLabel: { formatter: twoDecimals }, splitLine: DASHED },

@@ -1,29 +1,17 @@
-// Rendering a report model into the bytes of one format.
-import { resolveReport } from '../model/resolve'
+// Rendering a report model into the bytes of one format. Excel, PDF and Word files are built by
+// the report worker where one can run (see './offPage'), CSV on the page.
 import type { ReportFormat, ReportModel, ReportOptions } from '../model/types'
-import { renderCsv, renderCsvText } from './csv'
-import { renderExcel } from './excel'
-import { renderPdf } from './pdf'
-import { renderWord } from './word'
+import { renderReportInThread } from './inThread'
+import { ReportRenderer, type WorkerPort } from './offPage'
+
+export { renderReportCsvText } from './inThread'
+
+const startWorker =
+  typeof Worker === 'undefined' ? null : (): WorkerPort => new Worker(new URL('./report.worker.ts', import.meta.url), { type: 'module' })
+
+const renderer = new ReportRenderer(startWorker, renderReportInThread)
 
 /** The file's bytes: CSV (UTF-8 with a byte-order mark), xlsx, PDF or docx. */
-export async function renderReport(model: ReportModel, format: ReportFormat, options: ReportOptions = {}): Promise<Uint8Array> {
-  const resolved = resolveReport(model, format, options)
-  switch (format) {
-    case 'csv':
-      return renderCsv(resolved)
-    case 'excel':
-      return renderExcel(resolved)
-    case 'pdf':
-      return renderPdf(resolved)
-    case 'word':
-      return renderWord(resolved)
-    default:
-      throw new Error(`不支持的导出格式: ${String(format)}`)
-  }
-}
-
-/** The CSV text without the byte-order mark. */
-export function renderReportCsvText(model: ReportModel, options: ReportOptions = {}): string {
-  return renderCsvText(resolveReport(model, 'csv', options))
+export function renderReport(model: ReportModel, format: ReportFormat, options: ReportOptions = {}): Promise<Uint8Array> {
+  return renderer.render(model, format, options)
 }

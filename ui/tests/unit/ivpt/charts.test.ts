@@ -1,3 +1,4 @@
+import * as echarts from 'echarts'
 import { describe, expect, it } from 'vitest'
 import {
   axisRangeA,
@@ -9,7 +10,9 @@ import {
   lamtChartOption,
   niceStep,
   sampleCategories,
+  scatterChartOption,
   scatterPoints,
+  type ChartOption,
 } from '../../../src/pages/IVPT/charts'
 import { ivptResult, NO_INTERVAL } from './fixtures'
 
@@ -101,5 +104,63 @@ describe('interval cards', () => {
     expect(card.note.lines[0]).toBe('无法估计处理效应')
     expect(card.pointLine.text).toBe('GMR 点估计: N/A')
     expect(card.ciLine.text).toBe('90% CI: [N/A, N/A]')
+  })
+})
+
+describe('axis names', () => {
+  const WIDTH = 420
+  const HEIGHT = 300
+
+  /** The box of every axis name in the chart as ECharts draws it (SVG, text centred on its anchor). */
+  function nameBoxes(option: ChartOption, names: string[]) {
+    const chart = echarts.init(null, null, { renderer: 'svg', ssr: true, width: WIDTH, height: HEIGHT })
+    chart.setOption(option as echarts.EChartsCoreOption)
+    const svg = chart.renderToSVGString()
+    chart.dispose()
+    const boxes: Record<string, { left: number; right: number; top: number; bottom: number }> = {}
+    for (const m of svg.matchAll(/<text[^>]*font-size:(\d+)px[^>]*?(?: y="(-?[\d.]+)")?[^>]* transform="(matrix|translate)\(([^)]*)\)"[^>]*>([^<]*)<\/text>/g)) {
+      const [, size, dy, kind, args, text] = m
+      if (!names.includes(text)) continue
+      const fs = Number(size)
+      const along = (text.length * fs) / 2
+      const n = args.split(/[ ,]+/).map(Number)
+      if (kind === 'matrix') {
+        // rotated a quarter turn: the text runs upwards, its line offset moves it to the left
+        const x = n[4] + Number(dy ?? 0)
+        boxes[text] = { left: x - fs / 2, right: x + fs / 2, top: n[5] - along, bottom: n[5] + along }
+      } else {
+        const y = n[1] + Number(dy ?? 0)
+        boxes[text] = { left: n[0] - along, right: n[0] + along, top: y - fs / 2, bottom: y + fs / 2 }
+      }
+    }
+    return boxes
+  }
+
+  // Wide value labels push the names furthest out.
+  const wide = (endpoint: 'AMT' | 'Jmax', scale: number) =>
+    ivptResult({ endpoint, rawData: ivptResult().rawData!.map((r) => ({ ...r, value: r.value! * scale, logValue: r.logValue! * scale })) })
+
+  it.each([1, 12345])('draws every axis name inside the chart (values times %d)', (scale) => {
+    const amt = wide('AMT', scale)
+    const jmax = wide('Jmax', scale)
+    const categories = sampleCategories(amt, jmax)
+    const charts: Array<[string, ChartOption, string[]]> = [
+      ['AMT bars', groupedChartOption('AMT', amt, categories, 'bar'), ['AMT']],
+      ['AMT lines', groupedChartOption('AMT', amt, categories, 'line'), ['AMT']],
+      ['Jmax bars', groupedChartOption('Jmax', jmax, categories, 'bar'), ['Jmax']],
+      ['LAMT', lamtChartOption(amt), ['LAMT']],
+      ['scatter', scatterChartOption(amt, jmax), ['AMT', 'Jmax']],
+    ]
+    for (const [chart, option, names] of charts) {
+      const boxes = nameBoxes(option, names)
+      for (const name of names) {
+        const box = boxes[name]
+        expect(box, `${chart}: ${name} drawn`).toBeDefined()
+        expect(box.left, `${chart}: ${name} left`).toBeGreaterThanOrEqual(0)
+        expect(box.right, `${chart}: ${name} right`).toBeLessThanOrEqual(WIDTH)
+        expect(box.top, `${chart}: ${name} top`).toBeGreaterThanOrEqual(0)
+        expect(box.bottom, `${chart}: ${name} bottom`).toBeLessThanOrEqual(HEIGHT)
+      }
+    }
   })
 })

@@ -1,0 +1,187 @@
+// Building reports off the page's thread: requests go to the worker and its answers come back to
+// the right caller; where the worker cannot run, reports are built on the page instead, and a
+// renderer's failure reaches the caller with its own text. The worker is a stand-in that runs the
+// real message handler of the report worker against a fake scope.
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
+import { table, type ReportModel } from '../../../src/reports/model'
+import { renderReportInThread } from '../../../src/reports/render/inThread'
+import { modelFromText, modelToText } from '../../../src/reports/render/modelText'
+import { ReportRenderer, WORKER_LOST_MESSAGE, type RenderReply, type RenderRequest, type WorkerPort } from '../../../src/reports/render/offPage'
+
+const model = (title: string): ReportModel => ({ title, sections: [{ sheet: { name: 'S', span: 2 }, blocks: [table([['a', 'b']])] }] })
+
+/** A worker stand-in: records what it was sent; the test answers for it. */
+class FakeWorker implements WorkerPort {
+  sent: RenderRequest[] = []
+  terminated = false
+  onmessage: ((event: MessageEvent) => void) | null = null
+  onerror: ((event: ErrorEvent) => void) | null = null
+  constructor(private readonly refuse = false) {}
+  postMessage(message: unknown): void {
+    if (this.refuse) throw new DOMException('could not be cloned', 'DataCloneError')
+    this.sent.push(structuredClone(message) as RenderRequest)
+  }
+  terminate(): void {
+    this.terminated = true
+  }
+  answer(reply: RenderReply): void {
+    this.onmessage?.({ data: reply } as MessageEvent)
+  }
+  fail(message: string): void {
+    this.onerror?.({ message, preventDefault() {} } as ErrorEvent)
+  }
+}
+
+function setUp(options: { refuse?: boolean; throwOnStart?: boolean } = {}) {
+  const workers: FakeWorker[] = []
+  const inThread = vi.fn(async (m: ReportModel) => new TextEncoder().encode(`page:${String(m.title)}`))
+  const renderer = new ReportRenderer(
+    () => {
+      if (options.throwOnStart) throw new DOMException('blocked', 'SecurityError')
+      const w = new FakeWorker(options.refuse)
+      workers.push(w)
+      return w
+    },
+    inThread,
+    1000,
+  )
+  return { renderer, workers, inThread }
+}
+
+const text = (bytes: Uint8Array) => new TextDecoder().decode(bytes)
+const bytes = (s: string) => new TextEncoder().encode(s)
+
+beforeEach(() => {
+  vi.useFakeTimers()
+  vi.spyOn(console, 'error').mockImplementation(() => {})
+})
+afterEach(() => {
+  vi.useRealTimers()
+  vi.restoreAllMocks()
+})
+
+describe('report renderer', () => {
+  it('sends reports to one worker and gives each caller its own answer', async () => {
+    const { renderer, workers, inThread } = setUp()
+    const a = renderer.render(model('A'), 'pdf', { includeRawData: true })
+    const b = renderer.render(model('B'), 'word')
+    expect(workers).toHaveLength(1)
+    const [w] = workers
+    w.answer({ kind: 'ready' })
+    expect(w.sent.map((r) => [modelFromText(r.model).title, r.format, r.options])).toEqual([
+      ['A', 'pdf', { includeRawData: true }],
+      ['B', 'word', {}],
+    ])
+    w.answer({ kind: 'done', id: w.sent[1].id, bytes: bytes('B!') })
+    w.answer({ kind: 'failed', id: w.sent[0].id, message: '无法加载 PDF 字体 (404)' })
+    expect(text(await b)).toBe('B!')
+    await expect(a).rejects.toThrow('无法加载 PDF 字体 (404)')
+    // CSV stays on the page; later reports reuse the running worker
+    expect(text(await renderer.render(model('C'), 'csv'))).toBe('page:C')
+    void renderer.render(model('D'), 'excel')
+    expect(workers).toHaveLength(1)
+    expect(w.sent).toHaveLength(3)
+    expect(inThread).toHaveBeenCalledTimes(1)
+    expect(renderer.offPage).toBe(true)
+  })
+
+  it.each([
+    ['its script fails before it is ready', (w: FakeWorker) => w.fail('SyntaxError: import not allowed')],
+    ['it does not answer its start in time', () => vi.advanceTimersByTime(1000)],
+  ])('builds on the page when the worker never runs: %s', async (_, breakDown) => {
+    const { renderer, workers, inThread } = setUp()
+    const waiting = renderer.render(model('A'), 'excel')
+    breakDown(workers[0])
+    expect(text(await waiting)).toBe('page:A')
+    expect(workers[0].terminated).toBe(true)
+    expect(renderer.offPage).toBe(false)
+    expect(text(await renderer.render(model('B'), 'pdf'))).toBe('page:B')
+    expect(workers).toHaveLength(1)
+    expect(inThread).toHaveBeenCalledTimes(2)
+  })
+
+  it.each([
+    ['no worker can be made', { throwOnStart: true }],
+    ['the model cannot be copied to it', { refuse: true }],
+  ])('builds on the page when %s', async (_, options) => {
+    const { renderer, inThread } = setUp(options)
+    expect(text(await renderer.render(model('A'), 'word'))).toBe('page:A')
+    expect(inThread).toHaveBeenCalledTimes(1)
+  })
+
+  it('fails the reports of a worker that breaks down after it ran, and starts a new one for the next', async () => {
+    const { renderer, workers, inThread } = setUp()
+    const lost = renderer.render(model('A'), 'pdf')
+    workers[0].answer({ kind: 'ready' })
+    workers[0].fail('out of memory')
+    await expect(lost).rejects.toThrow(WORKER_LOST_MESSAGE)
+    expect(workers[0].terminated).toBe(true)
+    const next = renderer.render(model('B'), 'pdf')
+    expect(workers).toHaveLength(2)
+    workers[1].answer({ kind: 'ready' })
+    workers[1].answer({ kind: 'done', id: workers[1].sent[0].id, bytes: bytes('B!') })
+    expect(text(await next)).toBe('B!')
+    expect(inThread).not.toHaveBeenCalled()
+    // late answers of the old worker are ignored
+    workers[0].answer({ kind: 'done', id: workers[1].sent[0].id, bytes: bytes('stale') })
+  })
+})
+
+describe('model text', () => {
+  it('gives back the model as it was, with what plain JSON would lose', () => {
+    const model = {
+      title: '\u0000u',
+      meta: ['\u0000', 'a\u0000', '', '\u0000n1'],
+      sections: [
+        {
+          gap: undefined,
+          blocks: [
+            {
+              kind: 'table' as const,
+              rows: [[{ text: '-0', value: -0 }, { text: 'NaN', value: NaN }, { text: '∞', value: Infinity }, { text: '', value: null, style: undefined }], ['x']],
+              columnStyles: [undefined, { bold: true }],
+              pdfColumnWidths: [undefined, 20, -Infinity],
+            },
+          ],
+        },
+      ],
+    }
+    const back = modelFromText(modelToText(model))
+    expect(back).toStrictEqual(model)
+    const cells = (back.sections[0].blocks[0] as { rows: Array<Array<{ value: number }>> }).rows[0]
+    expect(Object.is(cells[0].value, -0)).toBe(true)
+    expect('style' in cells[3] && 'gap' in back.sections[0]).toBe(true)
+    expect(() => modelFromText(JSON.stringify({ title: '\u0000x' }))).toThrow('报表模型数据损坏')
+  })
+})
+
+describe('report worker', () => {
+  it('answers with the bytes the page would build, or the renderer failure text', async () => {
+    // the files' build time is the only thing that may differ between two builds
+    vi.useRealTimers()
+    vi.useFakeTimers({ toFake: ['Date'] })
+    vi.setSystemTime(new Date('2026-03-14T09:30:05Z'))
+    const posted: Array<{ message: RenderReply; transfer?: Transferable[] }> = []
+    const scope = globalThis as unknown as { onmessage: ((e: MessageEvent) => Promise<void>) | null; postMessage: unknown }
+    const saved = { onmessage: scope.onmessage, postMessage: scope.postMessage }
+    scope.postMessage = (message: RenderReply, transfer?: Transferable[]) => posted.push({ message, transfer })
+    try {
+      vi.resetModules()
+      await import('../../../src/reports/render/report.worker')
+      expect(posted[0].message).toEqual({ kind: 'ready' })
+      const good = model('报告')
+      await scope.onmessage!({ data: { id: 7, model: modelToText(good), format: 'word', options: {} } } as MessageEvent)
+      const broken = modelToText({ title: 'x', sections: [{ blocks: [] }] })
+      await scope.onmessage!({ data: { id: 8, model: broken, format: 'excel', options: {} } } as MessageEvent)
+      const [done, failed] = posted.slice(1).map((p) => p.message)
+      expect(done.kind === 'done' && done.id).toBe(7)
+      const expected = await renderReportInThread(good, 'word', {})
+      expect(done.kind === 'done' && Buffer.from(done.bytes).equals(Buffer.from(expected))).toBe(true)
+      expect(posted[1].transfer).toEqual([(done as { bytes: Uint8Array }).bytes.buffer])
+      expect(failed).toEqual({ kind: 'failed', id: 8, message: '报表的第一部分必须指定工作表' })
+    } finally {
+      scope.onmessage = saved.onmessage
+      scope.postMessage = saved.postMessage
+    }
+  }, 120_000)
+})
