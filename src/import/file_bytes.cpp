@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "import/large_pages.hpp"
 #include "import/limits.hpp"
 
 namespace orlune::import {
@@ -71,6 +72,8 @@ bool read_file(const std::string& path, std::string& out, std::string& error, st
         error = file_too_large_text();
         return false;
     }
+    out.reserve(static_cast<std::size_t>(st.st_size));
+    advise_large_pages(out.data(), out.capacity());
     out.resize(static_cast<std::size_t>(st.st_size));
     std::size_t got = 0;
     while (got < out.size()) {

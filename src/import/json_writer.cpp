@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/number_text.hpp"
+#include "import/large_pages.hpp"
 #include "import/text.hpp"
 #include "import/validation.hpp"
 
@@ -255,6 +256,7 @@ std::string results_json(std::vector<FileImportResult>&& results) {
     std::uint64_t guess = 2;
     for (const auto& r : results) guess += r.reply_estimate + 1024;
     out.reserve(static_cast<std::size_t>(guess));
+    advise_large_pages(out.data(), out.capacity());
     out += '[';
     for (std::size_t i = 0; i < results.size(); ++i) {
         if (i) out += ',';

@@ -41,6 +41,8 @@ struct Sheet {
 
     // Adds a stored cell (empty cells are no stored cells). Throws SheetError past the cell limit.
     void put(std::int64_t row, std::int64_t col, Cell cell);
+    // Room for `n` cells (within the room left), so that they are not copied as they grow.
+    void reserve(std::size_t n);
     // Sorts the cells row-major; a later cell at the same position replaces an earlier one.
     void finish();
 };

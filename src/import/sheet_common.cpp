@@ -4,6 +4,7 @@
 #include <cctype>
 #include <zip.h>
 
+#include "import/large_pages.hpp"
 #include "import/text.hpp"
 #include "import/xml_scan.hpp"
 
@@ -14,8 +15,15 @@ void Sheet::put(std::int64_t row, std::int64_t col, Cell cell) {
     if (row < 0 || row >= kMaxRows || col < 0 || col >= kMaxCols)
         range_error("单元格超出工作表范围(第 " + std::to_string(row + 1) + " 行,第 " + std::to_string(col + 1) + " 列)");
     if (cells.size() >= room) throw LimitError(too_many_cells_text());
-    if (cells.capacity() == cells.size()) cells.reserve(std::min<std::size_t>(room, std::max<std::size_t>(1024, cells.size() * 2)));
+    if (cells.capacity() == cells.size()) reserve(std::max<std::size_t>(1024, cells.size() * 2));
     cells.push_back({static_cast<std::int32_t>(row), static_cast<std::int32_t>(col), cell});
+}
+
+void Sheet::reserve(std::size_t n) {
+    n = static_cast<std::size_t>(std::min<std::uint64_t>(room, n));
+    if (n <= cells.capacity()) return;
+    cells.reserve(n);
+    advise_large_pages(cells.data(), cells.capacity() * sizeof(Entry));
 }
 
 void Sheet::finish() {
@@ -234,7 +242,10 @@ std::string Zip::read(const std::string& n, SheetError::Stage stage, std::uint64
     }
     zip_file_t* f = zip_fopen_index(z_, st.index, 0);
     if (!f) fail(stage, "无法打开部件 '" + n + "'");
-    std::string s(st.size, '\0');
+    std::string s;
+    s.reserve(st.size);
+    advise_large_pages(s.data(), s.capacity());
+    s.resize(st.size);
     std::uint64_t got = 0;
     while (got < st.size) {
         const zip_int64_t k = zip_fread(f, s.data() + got, st.size - got);

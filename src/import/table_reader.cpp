@@ -7,6 +7,7 @@
 
 #include "import/csv.hpp"
 #include "import/file_bytes.hpp"
+#include "import/large_pages.hpp"
 #include "import/text.hpp"
 #include "import/validation.hpp"
 
@@ -78,6 +79,7 @@ public:
     void expect_rows(std::uint64_t rows) {
         const std::uint64_t values = std::min<std::uint64_t>(rows * std::max<std::size_t>(width_, 1), kMaxFileValues + width_);
         result_.data.values.reserve(static_cast<std::size_t>(values));
+        advise_large_pages(result_.data.values.data(), result_.data.values.capacity() * sizeof(CellValue));
         result_.validation.statuses.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(rows + 1, 1u << 24)));
     }
     // Whether the column's value is the row's value of its header text (the last column with it).

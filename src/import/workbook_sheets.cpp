@@ -7,6 +7,7 @@
 #include "import/file_bytes.hpp"
 #include "import/iso_date.hpp"
 #include "import/json_writer.hpp"
+#include "import/large_pages.hpp"
 #include "app/number_text.hpp"
 #include "import/table_reader.hpp"
 
@@ -144,6 +145,7 @@ SheetsRead csv_sheets_json(std::string text, const std::string& name) {
     Writer w;
     // About what the rows take written out, so that the reply is not copied as it grows.
     w.out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(kMaxFileReply, 2 * text.size() + 1024)));
+    advise_large_pages(w.out.data(), w.out.capacity());
     try {
         w.out += "[{\"name\":\"Sheet1\",\"rows\":[";
         for (bool first = true;; first = false) {

@@ -218,7 +218,7 @@ Workbook read_xlsb(std::string_view bytes, Scope scope) {
             const std::string sbuf = z.read(rel->target, kRange);
             // Room for every cell the part could hold (a cell record takes at least 12 bytes);
             // pages that are never written cost nothing.
-            sh.cells.reserve(std::min<std::size_t>(sbuf.size() / 12 + 16, sh.room));
+            sh.reserve(sbuf.size() / 12 + 16);
             read_sheet(sbuf, rel->target, sst, fm, wb.texts, sh);
             sh.finish();
         });

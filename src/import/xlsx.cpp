@@ -344,7 +344,7 @@ Workbook read_xlsx(std::string_view bytes, Scope scope) {
         reading_sheet(scope, refs[k].name, [&] {
             std::string sbuf = z.read(rel->target, kRange);
             // Room for every cell the part could hold (a cell takes at least 20 bytes of markup).
-            sh.cells.reserve(std::min<std::size_t>(sbuf.size() / 20 + 16, sh.room));
+            sh.reserve(sbuf.size() / 20 + 16);
             scan_worksheet(as_utf8(std::move(sbuf)), rel->target, sst, fm, wb.texts, sh);
             sh.finish();
         });

@@ -1,31 +1,14 @@
 // Writing IVPT reports: one through the save dialog, or every result of a run into one folder.
 import type { ExportOptions } from '../../components/exportOptions'
 import type { IvptFileResult } from '../../pages/IVPT/run'
-import {
-  exportReportBatch,
-  exportSingleReport,
-  writeReportToFolder,
-  type BatchOutcome,
-  type BuiltReport,
-  type DialogFilter,
-  type DialogService,
-  type NativeAccess,
-} from '../exportRoad'
-import { withoutLastExtension, type ReportFormat } from '../fileName'
+import { exportReportBatch, writeReportToFolder, type BatchOutcome, type BuiltReport, type DialogService, type NativeAccess } from '../exportRoad'
+import { withoutLastExtension } from '../fileName'
+import { exportReportAs, reportFilters, savedFileTexts } from '../formats'
 import { renderReportCsvText } from '../render'
 import { buildReportFile } from '../reportFile'
 import { buildIvptModel } from './model'
 
-const FILTERS: Record<ReportFormat, DialogFilter> = {
-  csv: { name: 'CSV 文件', extensions: ['csv'] },
-  excel: { name: 'Excel 文件', extensions: ['xlsx'] },
-  pdf: { name: 'PDF 文件', extensions: ['pdf'] },
-  word: { name: 'Word 文件', extensions: ['docx'] },
-}
-
-const FORMAT_NAMES: Record<ReportFormat, string> = { csv: 'CSV', excel: 'Excel', pdf: 'PDF', word: 'Word' }
-
-const isFormat = (f: unknown): f is ReportFormat => typeof f === 'string' && f in FILTERS
+const FILTERS = reportFilters()
 
 /** The base of the report file names: the source file's name without its last extension. */
 export const ivptReportBaseName = (result: Pick<IvptFileResult, 'fileName'>) => withoutLastExtension(result.fileName)
@@ -43,24 +26,15 @@ export function buildIvptReport(result: IvptFileResult, choice: ExportOptions, a
 }
 
 /** One report through the save dialog; the written path, or null when cancelled or failed. */
-export async function exportIvptResult(
+export function exportIvptResult(
   result: IvptFileResult,
   choice: ExportOptions,
   native: NativeAccess,
   dialog: DialogService & { warning(message: string, title?: string): Promise<boolean> },
 ): Promise<string | null> {
-  if (!isFormat(choice.format)) {
-    void dialog.warning(`不支持的导出格式: ${String(choice.format)}`, '格式错误')
-    return null
-  }
-  const name = FORMAT_NAMES[choice.format]
-  return exportSingleReport(native, dialog, () => buildIvptReport(result, choice), FILTERS[choice.format], {
-    savedMessage: () => `${name} 文件已成功保存!\n\n是否在文件管理器中显示文件?`,
-    savedTitle: '导出成功',
-    failurePrefix: choice.format === 'csv' ? '导出失败: ' : `${name} 导出失败: `,
-    failureTitle: '导出失败',
-    reportRevealFailure: false,
-  })
+  return exportReportAs(choice.format, native, dialog, () => buildIvptReport(result, choice), FILTERS, (format) =>
+    savedFileTexts(format, { reportRevealFailure: false }),
+  )
 }
 
 /** Every result, in list order, into one folder chosen in the folder dialog. */

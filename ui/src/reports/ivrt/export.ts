@@ -6,12 +6,12 @@ import {
   writeReportToFolder,
   type BatchOutcome,
   type BuiltReport,
-  type DialogFilter,
   type DialogService,
   type NativeAccess,
   type SingleExportTexts,
 } from '../exportRoad'
 import { REPORT_EXTENSIONS, timestampedFileName, withoutLastExtension, type ReportFormat } from '../fileName'
+import { reportFilters, savedFileTexts } from '../formats'
 import { renderReport } from '../render'
 import { buildIvrtModel } from './model'
 
@@ -20,26 +20,7 @@ export interface IvrtExportChoice {
   format: ReportFormat
 }
 
-const FILTERS: Record<ReportFormat, DialogFilter> = {
-  csv: { name: 'CSV Files', extensions: ['csv'] },
-  excel: { name: 'Excel Files', extensions: ['xlsx'] },
-  pdf: { name: 'PDF 文件', extensions: ['pdf'] },
-  word: { name: 'Word 文件', extensions: ['docx'] },
-}
-
-const SAVED: Record<ReportFormat, string> = {
-  csv: 'CSV 文件已成功保存!',
-  excel: 'Excel 文件已成功保存!',
-  pdf: 'PDF 文件已成功保存!',
-  word: 'Word 文件已成功保存!',
-}
-
-const FAILURE_PREFIX: Record<ReportFormat, string> = {
-  csv: '导出失败: ',
-  excel: '导出失败: ',
-  pdf: 'PDF 导出失败: ',
-  word: 'Word 导出失败: ',
-}
+const FILTERS = reportFilters({ csv: 'CSV Files', excel: 'Excel Files' })
 
 /** "{source name without its last extension}_IVRT_{HHmmssSSS}.{extension}", the base made safe. */
 export function ivrtExportFileName(sourceName: string, extension: string, at: Date = new Date()): string {
@@ -54,14 +35,11 @@ export async function buildIvrtReport(item: IvrtResultItem, format: ReportFormat
 }
 
 export function singleExportTexts(format: ReportFormat): SingleExportTexts {
-  return {
-    savedMessage: () => `${SAVED[format]}\n\n是否在文件管理器中显示文件?`,
-    savedTitle: '导出成功',
-    failurePrefix: FAILURE_PREFIX[format] ?? '导出失败: ',
-    failureTitle: '导出失败',
+  return savedFileTexts(format, {
+    plainFailure: ['csv', 'excel'],
     reportRevealFailure: true,
     revealFailure: { message: (reason) => `文件已保存，但无法打开所在文件夹: ${reason}`, title: '无法打开文件夹' },
-  }
+  })
 }
 
 /** One report through the save dialog; the written path, or null when cancelled or failed. */

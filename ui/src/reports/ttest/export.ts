@@ -6,11 +6,11 @@ import {
   writeReportToFolder,
   type BatchOutcome,
   type BuiltReport,
-  type DialogFilter,
   type DialogService,
   type NativeAccess,
 } from '../exportRoad'
 import type { ReportFormat } from '../fileName'
+import { reportFilters } from '../formats'
 import { renderReport, renderReportCsvText } from '../render'
 import { buildReportFile } from '../reportFile'
 import { reportBaseName } from './common'
@@ -22,12 +22,7 @@ export interface TTestExportChoice {
   includeRawData?: boolean
 }
 
-const FILTERS: Record<ReportFormat, DialogFilter> = {
-  csv: { name: 'CSV', extensions: ['csv'] },
-  excel: { name: 'Excel', extensions: ['xlsx'] },
-  pdf: { name: 'PDF 文件', extensions: ['pdf'] },
-  word: { name: 'Word 文件', extensions: ['docx'] },
-}
+const FILTERS = reportFilters({ csv: 'CSV', excel: 'Excel' })
 
 /** The report as CSV text (the file adds the byte-order mark). */
 export const buildTTestCsv = (result: TTestResultRecord, includeRawData = false): string =>

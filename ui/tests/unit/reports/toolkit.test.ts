@@ -10,6 +10,8 @@ import {
   type NativeAccess,
 } from '../../../src/reports/exportRoad'
 import { pdfText, standardFontsCanShow } from '../../../src/reports/pdfFont'
+import { exportReportAs, reportFilters, savedFileTexts } from '../../../src/reports/formats'
+import type { ReportFormat } from '../../../src/reports/model/types'
 
 describe('CSV writer', () => {
   it('quotes only fields with a comma, a quote or a line break', () => {
@@ -212,5 +214,53 @@ describe('batch export', () => {
     expect(await exportReportBatch(f.native, f.dialog, { items, label: (i) => i, exportItem: exportItem(f) })).toBeNull()
     expect(f.calls).toEqual([])
     expect(f.messages).toEqual([])
+  })
+})
+
+describe('report formats on the way to disk', () => {
+  it('names the save filters per family', () => {
+    const all = (csv: string, excel: string) => [
+      { name: csv, extensions: ['csv'] },
+      { name: excel, extensions: ['xlsx'] },
+      { name: 'PDF 文件', extensions: ['pdf'] },
+      { name: 'Word 文件', extensions: ['docx'] },
+    ]
+    const cases: [Partial<Record<ReportFormat, string>>, ReturnType<typeof all>][] = [
+      [{}, all('CSV 文件', 'Excel 文件')],
+      [{ csv: 'CSV Files', excel: 'Excel Files' }, all('CSV Files', 'Excel Files')],
+      [{ csv: 'CSV', excel: 'Excel' }, all('CSV', 'Excel')],
+    ]
+    for (const [names, filters] of cases) expect(Object.values(reportFilters(names))).toEqual(filters)
+  })
+
+  it('says which format was saved or failed', () => {
+    const cases: [ReportFormat, readonly ReportFormat[] | undefined, string, string][] = [
+      ['csv', undefined, 'CSV 文件已成功保存!\n\n是否在文件管理器中显示文件?', '导出失败: '],
+      ['excel', undefined, 'Excel 文件已成功保存!\n\n是否在文件管理器中显示文件?', 'Excel 导出失败: '],
+      ['excel', ['csv', 'excel'], 'Excel 文件已成功保存!\n\n是否在文件管理器中显示文件?', '导出失败: '],
+      ['word', ['csv', 'excel'], 'Word 文件已成功保存!\n\n是否在文件管理器中显示文件?', 'Word 导出失败: '],
+    ]
+    for (const [format, plainFailure, saved, prefix] of cases) {
+      const texts = savedFileTexts(format, { plainFailure, reportRevealFailure: false })
+      expect([texts.savedMessage('/x'), texts.savedTitle, texts.failurePrefix, texts.failureTitle]).toEqual([saved, '导出成功', prefix, '导出失败'])
+    }
+  })
+
+  it('refuses a format it does not write with a warning, without building', async () => {
+    const warning = vi.fn(async () => true)
+    const build = vi.fn()
+    const native = { invoke: vi.fn(), save: vi.fn(), open: vi.fn() }
+    const dialog = { confirm: vi.fn(), error: vi.fn(), warning }
+    const texts = (f: ReportFormat) => savedFileTexts(f, { reportRevealFailure: false })
+    for (const format of ['txt', 'constructor', undefined]) {
+      expect(await exportReportAs(format, native, dialog, build, reportFilters(), texts)).toBeNull()
+    }
+    expect(warning.mock.calls).toEqual([
+      ['不支持的导出格式: txt', '格式错误'],
+      ['不支持的导出格式: constructor', '格式错误'],
+      ['不支持的导出格式: undefined', '格式错误'],
+    ])
+    expect(build).not.toHaveBeenCalled()
+    expect(native.save).not.toHaveBeenCalled()
   })
 })
