@@ -115,6 +115,10 @@ try {
   await page.waitForTimeout(3000)
   const settledAt = await page.evaluate(() => performance.now())
   figures.afterRunLongestTaskMs = round(await page.evaluate(([a, b]) => window.__benchLongest(a, b), [doneAt, settledAt]))
+  if (process.env.BENCH_TASKS) {
+    const tasks = await page.evaluate(([a, b]) => window.__bench.tasks.filter(([s, d]) => s + d >= a && s <= b).map(([s, d]) => [Math.round(s - a), Math.round(d)]), [doneAt, settledAt])
+    console.error('after the run [start after done, duration]:', JSON.stringify(tasks))
+  }
   await page.evaluate(() => document.querySelector('[data-testid="dialog-cancel"]')?.click())
   const back = page.evaluate(() => window.__benchDrawn('[data-testid="ttest-preview-row"]'))
   const clickedBack = await page.evaluate(() => {

@@ -71,7 +71,7 @@ void answer_invoke(int fd, std::string body) {
         send_all(fd, envelope.value) && send_all(fd, envelope.tail);
 }
 
-std::string answer(const RequestHead& head, const std::string& body) {
+std::string answer(const RequestHead& head, const std::string& /*body*/) {
     const std::string_view path = target_path(head.target);
     if (head.method == "POST") return response(404, "Not Found", "text/plain", "not found");
     if (head.method != "GET" && head.method != "HEAD") return response(405, "Method Not Allowed", "text/plain", "");

@@ -16,7 +16,7 @@ namespace {
 
 std::string reference_reason(std::string_view text) {
     try {
-        (void)nlohmann::ordered_json::parse(text);
+        [[maybe_unused]] const auto parsed = nlohmann::ordered_json::parse(text);
     } catch (const nlohmann::json::exception& e) {
         return e.what();
     }
@@ -72,7 +72,9 @@ TEST(JsonReader, ValuesAndKindsMatchTheNlohmannReader) {
         const Json got = json::parse(text);
         EXPECT_EQ(got, expected) << text;
         EXPECT_EQ(got.type(), expected.type()) << text;
-        if (got.is_number_float()) EXPECT_EQ(std::signbit(got.get<double>()), std::signbit(expected.get<double>()));
+        if (got.is_number_float()) {
+            EXPECT_EQ(std::signbit(got.get<double>()), std::signbit(expected.get<double>())) << text;
+        }
     }
     // A negative zero written as an integer is the integer 0, as a float it keeps its sign.
     EXPECT_TRUE(json::parse("-0").is_number_integer());

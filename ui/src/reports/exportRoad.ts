@@ -34,8 +34,15 @@ export function failureText(failure: unknown): string {
   return String(failure)
 }
 
+/** The bytes as the plain array `write_file` takes (a loop: `Array.from` on a large file is several times slower). */
+export function byteList(bytes: Uint8Array): number[] {
+  const list = new Array<number>(bytes.length)
+  for (let i = 0; i < bytes.length; i++) list[i] = bytes[i]
+  return list
+}
+
 export function writeReportFile(native: NativeAccess, path: string, bytes: Uint8Array): Promise<unknown> {
-  return native.invoke('write_file', { path, contents: Array.from(bytes) })
+  return native.invoke('write_file', { path, contents: byteList(bytes) })
 }
 
 export function showInFolder(native: NativeAccess, path: string): Promise<unknown> {

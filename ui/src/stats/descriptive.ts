@@ -6,11 +6,20 @@ import type { DescriptiveStatistics } from './types'
 // is sorted once rather than five times. Outside it every call sorts afresh.
 let sharedSorts: WeakMap<readonly number[], number[]> | null = null
 
-/** Sorted copy; the input list is never changed, and callers never change the copy. */
+/**
+ * Sorted copy; the input list is never changed, and callers never change the copy. The numbers
+ * are sorted as a Float64Array (numeric order without a comparison function, several times faster
+ * on large samples); equal values are the same number, so the copy is the one a comparison sort
+ * gives, except that −0 comes before 0 (no text or sum tells them apart) and a value that is not a
+ * number comes last (the samples hold finite numbers only).
+ */
 export function ascending(xs: readonly number[]): number[] {
   const shared = sharedSorts?.get(xs)
   if (shared) return shared
-  const sorted = [...xs].sort((a, b) => a - b)
+  const typed = Float64Array.from(xs).sort()
+  // A plain loop: Array.from walks a typed array through its iterator, several times slower.
+  const sorted = new Array<number>(typed.length)
+  for (let i = 0; i < typed.length; i++) sorted[i] = typed[i]
   sharedSorts?.set(xs, sorted)
   return sorted
 }

@@ -7,11 +7,14 @@
 //   holds the values used) and rebuild it in the page's function that shows a stored entry
 //   (the t-test page does this in TTest/historyRecord.ts). Every change rewrites the whole list and
 //   the web view's storage is small (a few MB).
+// - A save needs nothing from the page: a large record is written in slices after addRecord has
+//   returned (whenSaved resolves when it is on disk), and the page's thread is never held long.
 // - A refused save needs nothing from the page: the store keeps the record in memory, sets
 //   `saveRefused`, and the page frame shows a notice until a later save succeeds.
 import { defineStore } from 'pinia'
-import { computed, markRaw, ref, shallowRef } from 'vue'
+import { computed, markRaw, ref, shallowRef, toRaw } from 'vue'
 import { useDialog } from '../composables/useDialog'
+import { SlicedJson, asciiStringify } from './historyText'
 
 export type HistoryType = 'IVPT' | 'IVRT' | 'PBE' | 'TTest'
 
@@ -83,15 +86,20 @@ export function saveRefusedNotice(reason: SaveRefusal): { title: string; message
   }
 }
 
-/** JSON.stringify(record), with the text of its results given. */
+/** The stored text of a record (as asciiStringify writes it), with the text of its results given. */
 export function recordJson(record: HistoryRecord, resultsText: string): string {
   const parts: string[] = []
   for (const [key, value] of Object.entries(record)) {
     if (value === undefined || typeof value === 'function' || typeof value === 'symbol') continue
-    parts.push(`${JSON.stringify(key)}:${key === 'resultData' ? resultsText : JSON.stringify(value)}`)
+    parts.push(`${asciiStringify(key)}:${key === 'resultData' ? resultsText : asciiStringify(value)}`)
   }
   return `{${parts.join(',')}}`
 }
+
+/** A slice of a save's work in one task of the page: at most this long (milliseconds)… */
+export const SAVE_SLICE_MS = 12
+/** …and about this many values. */
+export const SAVE_SLICE_VALUES = 50_000
 
 export const useHistoryStore = defineStore('history', () => {
   const dialog = useDialog()
@@ -141,39 +149,114 @@ export const useHistoryStore = defineStore('history', () => {
   const saveRefusal = ref<SaveRefusal | null>(null)
   const saveRefused = computed(() => saveRefusal.value !== null)
 
-  // Every save writes the whole list; each record's JSON text is made once and kept with it
-  // (records are replaced, never changed), so a save costs only the text of the new record. The
-  // text of a large result list can be made ahead, in a task of its own (prepareSave).
+  // Saving. Every change writes the whole list; each record's JSON text is made once and kept
+  // with it (records are replaced, never changed), so a save costs the text of the new record and
+  // the write. The text of a large result list is made a slice at a time, each slice in a task of
+  // its own, and the list is then written in a task of its own: no save holds the page's thread
+  // for long, whichever page adds the record. A small record is written before addRecord returns.
   const jsonTexts = new WeakMap<HistoryRecord, string>()
   const resultTexts = new WeakMap<object, string>()
-  function jsonOf(record: HistoryRecord): string {
-    let text = jsonTexts.get(record)
-    if (text === undefined) {
-      const results = resultTexts.get(record.resultData)
-      jsonTexts.set(record, (text = results === undefined ? JSON.stringify(record) : recordJson(record, results)))
+  let slicing: { results: object; json: SlicedJson } | null = null
+  let dirty = false
+  let scheduled = false
+  let waiting: Array<() => void> = []
+
+  // Makes the texts of the records that have none, until `deadline` or about SAVE_SLICE_VALUES
+  // values are written (with `oneRecord`, the text of one record at most); true when all have one.
+  function makeTexts(deadline: number, oneRecord: boolean): boolean {
+    let worked = false
+    for (const record of records.value) {
+      if (jsonTexts.has(record)) continue
+      if (worked && (oneRecord || performance.now() >= deadline)) return false
+      worked = true
+      const results = record.resultData as unknown
+      if (!Array.isArray(results)) {
+        jsonTexts.set(record, recordJson(record, asciiStringify(results) ?? 'null'))
+        continue
+      }
+      let text = resultTexts.get(results)
+      if (text === undefined) {
+        if (slicing?.results !== results) slicing = { results, json: new SlicedJson(results) }
+        if (!slicing.json.step(deadline, SAVE_SLICE_VALUES)) return false
+        text = slicing.json.text()
+        slicing = null
+        resultTexts.set(results, text)
+      }
+      jsonTexts.set(record, recordJson(record, text))
     }
-    return text
+    return true
   }
 
-  /**
-   * Makes the JSON text of a record's results now, so that adding the record (with the same
-   * result list) later does not have to: a page with large results calls it a task before
-   * addRecord, and the page draws in between.
-   */
-  function prepareSave(record: Pick<HistoryRecord, 'resultData'>) {
-    if (Array.isArray(record.resultData) && !resultTexts.has(record.resultData)) resultTexts.set(record.resultData, JSON.stringify(record.resultData))
+  function makeAll(): boolean {
+    while (!makeTexts(Infinity, false));
+    return true
   }
 
-  function save() {
-    if (writesBlocked) return
+  function write() {
+    dirty = false
     try {
-      localStorage.setItem(HISTORY_STORAGE_KEY, `[${records.value.map(jsonOf).join(',')}]`)
+      localStorage.setItem(HISTORY_STORAGE_KEY, `[${records.value.map((r) => jsonTexts.get(r)!).join(',')}]`)
       saveRefusal.value = null
     } catch (e) {
       console.error('保存历史记录失败:', e)
       saveRefusal.value = saveRefusalOf(e)
     }
   }
+
+  function settle() {
+    const done = waiting
+    waiting = []
+    for (const resolve of done) resolve()
+  }
+
+  // One slice of the save under way. `now` is true in the call that made the change: its slice is
+  // one record, bounded by the number of values only, so that a small record is always written at
+  // once. `whole` finishes the save in this call.
+  function pump(now: boolean, whole = false) {
+    const deadline = whole || now ? Infinity : performance.now() + SAVE_SLICE_MS
+    scheduled = false
+    if (!dirty || writesBlocked) {
+      dirty = false
+      settle()
+      return
+    }
+    const started = performance.now()
+    let ready: boolean
+    try {
+      ready = whole ? makeAll() : makeTexts(deadline, now)
+    } catch (e) {
+      // A result list that has no JSON text (a cycle); nothing is written until the list changes.
+      slicing = null
+      dirty = false
+      console.error('保存历史记录失败:', e)
+      saveRefusal.value = 'refused'
+      settle()
+      return
+    }
+    // The write takes a task of its own unless this one has done next to nothing yet.
+    if (ready && (now || performance.now() - started < 2)) {
+      write()
+      settle()
+      return
+    }
+    scheduled = true
+    setTimeout(() => pump(false), 0)
+  }
+
+  function save() {
+    if (writesBlocked) return
+    dirty = true
+    if (!scheduled) pump(true)
+  }
+
+  /** Resolves once every change made so far is written (or refused). */
+  function whenSaved(): Promise<void> {
+    if (!scheduled) return Promise.resolve()
+    return new Promise((resolve) => waiting.push(resolve))
+  }
+
+  // A save under way is finished at once when the page goes away.
+  if (typeof window !== 'undefined') window.addEventListener('pagehide', () => scheduled && pump(true, true))
 
   const allRecords = computed(() => newestFirst(records.value))
   const recentRecords = computed(() => allRecords.value.slice(0, 5))
@@ -184,10 +267,13 @@ export const useHistoryStore = defineStore('history', () => {
     return counts
   })
 
+  // The record is kept as plain data: a page may hand over reactive lists, which are unwrapped.
   function addRecord(record: NewHistoryRecord): string {
-    const { id: _id, createdAt: _createdAt, ...rest } = record
+    const { id: _id, createdAt: _createdAt, ...rest } = toRaw(record)
+    const plain: Record<string, unknown> = {}
+    for (const [key, value] of Object.entries(rest)) plain[key] = value !== null && typeof value === 'object' ? toRaw(value) : value
     const id = generateHistoryId()
-    records.value = [...records.value, markRaw({ id, ...rest, createdAt: new Date().toISOString() } as HistoryRecord)]
+    records.value = [...records.value, markRaw({ id, ...plain, createdAt: new Date().toISOString() } as unknown as HistoryRecord)]
     save()
     return id
   }
@@ -232,7 +318,7 @@ export const useHistoryStore = defineStore('history', () => {
     totalCount,
     countByType,
     addRecord,
-    prepareSave,
+    whenSaved,
     updateStatus,
     removeRecord,
     removeRecords,

@@ -100,8 +100,10 @@ export function qqReferenceLine(points: readonly QQPoint[]): [number, number][] 
 
 // Above this many points a scatter series hands its points to ECharts as one flat typed array
 // (x0, y0, x1, y1, …), which ECharts takes in about a tenth of the time of a list of pairs, and
-// draws them as one shape (its large mode). Smaller series stay lists of pairs.
+// draws them as one shape (its large mode), a few thousand points per frame so that no frame
+// holds the page up. Smaller series stay lists of pairs.
 const FLAT_FROM = 2000
+const POINTS_PER_FRAME = 2000
 
 function scatterPoints(n: number, x: (i: number) => number, y: (i: number) => number) {
   if (n <= FLAT_FROM) return { data: Array.from({ length: n }, (_, i) => [x(i), y(i)]) }
@@ -110,7 +112,7 @@ function scatterPoints(n: number, x: (i: number) => number, y: (i: number) => nu
     flat[2 * i] = x(i)
     flat[2 * i + 1] = y(i)
   }
-  return { data: flat, dimensions: ['x', 'y'], large: true }
+  return { data: flat, dimensions: ['x', 'y'], large: true, progressive: POINTS_PER_FRAME, progressiveThreshold: FLAT_FROM }
 }
 
 export function qqOption(

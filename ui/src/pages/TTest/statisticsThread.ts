@@ -4,10 +4,11 @@
 // result is the same, only the page waits for it.
 import type { TTestResultRecord } from '../../stats'
 import { computeTest, type TestRequest } from './testRequest'
+import { packForTransfer, unpackTransferred } from './transfer'
 
 const START_WAIT_MS = 8000
 
-type Reply = { ready: true } | { id: number; ok: true; result: TTestResultRecord } | { id: number; ok: false; message: string }
+type Reply = { ready: true } | { id: number; ok: true; result: unknown } | { id: number; ok: false; message: string }
 
 class WorkerUnavailable extends Error {}
 
@@ -63,7 +64,7 @@ function start(): Promise<boolean> {
       const p = pending.get(reply.id)
       if (!p) return
       pending.delete(reply.id)
-      if (reply.ok) p.resolve(reply.result)
+      if (reply.ok) p.resolve(unpackTransferred<TTestResultRecord>(reply.result))
       else p.reject(new Error(reply.message))
     }
     w.onerror = (event) => {
@@ -84,7 +85,8 @@ export async function computeOffThread(request: TestRequest): Promise<TTestResul
   try {
     return await new Promise<TTestResultRecord>((resolve, reject) => {
       pending.set(id, { resolve, reject })
-      worker!.postMessage({ id, request })
+      const { message, transfer } = packForTransfer(request)
+      worker!.postMessage({ id, request: message }, transfer)
     })
   } catch (e) {
     if (e instanceof WorkerUnavailable) return computeTest(request)

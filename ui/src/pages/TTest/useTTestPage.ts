@@ -146,7 +146,7 @@ export function useTTestPage(options: TTestPageOptions = {}) {
     const file = files.value[position]
     const config = rowConfigurationFor(position)
     if (!file) return { gridLength: 0, gridRow: (): Cell[] => [], config, table: effectiveTable([], config) }
-    return { gridLength: gridLength(file), gridRow: (position: number) => gridRow(file, position), config, table: tableFor(file, config) }
+    return { gridLength: gridLength(file), gridRow: (row: number) => gridRow(file, row), config, table: tableFor(file, config) }
   }
 
   const active = computed(() => (activeFile.value ? tableOf(activeIndex.value) : null))
@@ -300,11 +300,7 @@ export function useTTestPage(options: TTestPageOptions = {}) {
       if (outcome.results.length > 0) {
         showResults(outcome.results)
         await nextPaint()
-        // The entry's text is made in a piece of its own, then the entry is added and written.
-        const entry = historyEntryOfRun(listed.map((l) => l.file), outcome.results)
-        history.prepareSave(entry)
-        await nextPaint()
-        history.addRecord(entry)
+        history.addRecord(historyEntryOfRun(listed.map((l) => l.file), outcome.results))
       }
       const message = runMessage(outcome, type)
       if (message) void dialog.warning(message.message, message.title)

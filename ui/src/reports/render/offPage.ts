@@ -11,6 +11,7 @@
 // be copied to it) the file is built on the page's thread instead. A renderer's failure comes back
 // as the same message the page's thread would have raised. CSV, a plain text join, stays on the page.
 import type { ReportFormat, ReportModel, ReportOptions } from '../model/types'
+import { modelToText } from './modelText'
 
 /** The members of a Worker the renderer uses (tests hand in a stand-in). */
 export interface WorkerPort {
@@ -22,10 +23,10 @@ export interface WorkerPort {
 
 export type RenderInThread = (model: ReportModel, format: ReportFormat, options: ReportOptions) => Promise<Uint8Array>
 
-/** Page to worker: one report to build. */
+/** Page to worker: one report to build, its model as text (see './modelText'). */
 export interface RenderRequest {
   id: number
-  model: ReportModel
+  model: string
   format: ReportFormat
   options: ReportOptions
 }
@@ -39,7 +40,9 @@ export const START_WAIT_MS = 30_000
 export const WORKER_LOST_MESSAGE = '生成报表的后台线程意外中止，请重新导出'
 
 interface Job {
-  request: RenderRequest
+  model: ReportModel
+  format: ReportFormat
+  options: ReportOptions
   resolve(bytes: Uint8Array): void
   reject(error: Error): void
 }
@@ -70,17 +73,18 @@ export class ReportRenderer {
     if (format === 'csv') return this.inThread(model, format, options)
     const worker = this.ensureWorker()
     if (!worker) return this.inThread(model, format, options)
-    const request: RenderRequest = { id: this.nextId++, model, format, options }
+    const id = this.nextId++
     return new Promise<Uint8Array>((resolve, reject) => {
       try {
+        const request: RenderRequest = { id, model: modelToText(model), format, options: { ...options } }
         worker.postMessage(request)
       } catch (e) {
-        // The model holds something that cannot be copied to the worker.
+        // The model holds something that cannot be handed to the worker.
         console.error('[reports] 报表模型无法交给后台线程，改在页面中生成:', e)
         this.inThread(model, format, options).then(resolve, reject)
         return
       }
-      this.jobs.set(request.id, { request, resolve, reject })
+      this.jobs.set(id, { model, format, options, resolve, reject })
     })
   }
 
@@ -148,10 +152,7 @@ export class ReportRenderer {
   /** The worker never ran: build everything on the page from now on, the waiting reports first. */
   private giveUp(): void {
     this.state = 'unavailable'
-    for (const job of this.stop()) {
-      const { model, format, options } = job.request
-      this.inThread(model, format, options).then(job.resolve, job.reject)
-    }
+    for (const job of this.stop()) this.inThread(job.model, job.format, job.options).then(job.resolve, job.reject)
   }
 
   /** The worker ran and broke down: its reports fail; the next report starts a new worker. */

@@ -3,6 +3,7 @@
 // once its renderers have loaded. See './offPage'.
 import type { RenderReply, RenderRequest } from './offPage'
 import { renderReportInThread } from './inThread'
+import { modelFromText } from './modelText'
 
 const scope = self as unknown as {
   postMessage(message: RenderReply, transfer?: Transferable[]): void
@@ -12,7 +13,7 @@ const scope = self as unknown as {
 scope.onmessage = async (event) => {
   const { id, model, format, options } = event.data
   try {
-    const bytes = await renderReportInThread(model, format, options)
+    const bytes = await renderReportInThread(modelFromText(model), format, options)
     scope.postMessage({ kind: 'done', id, bytes }, [bytes.buffer as ArrayBuffer])
   } catch (e) {
     scope.postMessage({ kind: 'failed', id, message: e instanceof Error ? e.message : String(e) })

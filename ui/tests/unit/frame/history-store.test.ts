@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { createPinia, setActivePinia } from 'pinia'
+import { isProxy, reactive } from 'vue'
 import {
   HISTORY_BACKUP_PREFIX,
   HISTORY_STORAGE_KEY,
@@ -62,19 +63,56 @@ describe('useHistoryStore', () => {
     expect(store.records.map((r) => r.id)[2]).toBe(c)
   })
 
-  it('writes the same text when the results were made ready ahead of the save', () => {
-    vi.useFakeTimers({ now: new Date('2025-03-04T05:06:07.089Z') })
+  it('writes a large record in slices after addRecord returns, once, as plain ASCII JSON of the same value', async () => {
     const store = useHistoryStore()
-    const plain = entry({ resultData: [{ a: [1.5, 0.1], b: null, c: '引号"' }], filePaths: undefined })
-    store.addRecord(plain)
-    const whole = localStorage.getItem(HISTORY_STORAGE_KEY)
-    store.clearAll()
-    const ahead = entry({ resultData: [{ a: [1.5, 0.1], b: null, c: '引号"' }], filePaths: undefined })
-    store.prepareSave(ahead)
-    const id = store.addRecord(ahead)
+    const small = store.addRecord(entry({ name: '小.csv' }))
+    const values = Array.from({ length: 200_000 }, (_, i) => i / 7)
+    const setItem = vi.spyOn(localStorage, 'setItem')
+    const big = store.addRecord(entry({ name: '大数据.csv', fileNames: ['大数据.csv'], resultData: [{ conclusion: '差异显著', values }] }))
+    // Not yet written: the text of 200,000 values takes several slices.
+    expect(stored().map((r: { id: string }) => r.id)).toEqual([small])
+    const later = store.addRecord(entry({ name: 'c.csv' }))
+    await store.whenSaved()
+    expect(setItem).toHaveBeenCalledTimes(1)
     const text = localStorage.getItem(HISTORY_STORAGE_KEY)!
-    expect(text.replace(id, 'ID')).toBe(whole!.replace(JSON.parse(whole!)[0].id, 'ID'))
-    expect(JSON.parse(text)[0].resultData).toEqual(ahead.resultData)
+    expect(/^[\x00-\x7f]*$/.test(text)).toBe(true)
+    expect(JSON.parse(text)).toEqual(JSON.parse(JSON.stringify(store.records)))
+    expect(JSON.parse(text).map((r: { id: string }) => r.id)).toEqual([small, big, later])
+    expect(JSON.parse(text)[1].name).toBe('大数据.csv')
+  })
+
+  it('a record removed before its save is done is not written; the other changes are', async () => {
+    const store = useHistoryStore()
+    const big = store.addRecord(entry({ resultData: [Array.from({ length: 200_000 }, (_, i) => i)] }))
+    const kept = store.addRecord(entry({ name: 'b.csv' }))
+    store.removeRecord(big)
+    await store.whenSaved()
+    expect(stored().map((r: { id: string }) => r.id)).toEqual([kept])
+  })
+
+  it('keeps reactive results as plain data and writes what they hold', async () => {
+    const store = useHistoryStore()
+    const results = reactive([{ mean: 1.5, list: [1, 2, 3], nested: { a: 'x' } }])
+    const id = store.addRecord(entry({ resultData: results, fileNames: reactive(['a.xlsx']) }))
+    await store.whenSaved()
+    const record = store.getRecord(id)!
+    expect(isProxy(record.resultData)).toBe(false)
+    expect(isProxy(record.fileNames)).toBe(false)
+    expect(stored()[0].resultData).toEqual([{ mean: 1.5, list: [1, 2, 3], nested: { a: 'x' } }])
+  })
+
+  it('a result list without a JSON text (a cycle) is refused like a full storage, and a later change saves', async () => {
+    const store = useHistoryStore()
+    const cyclic: Record<string, unknown> = { a: [1, 2] }
+    cyclic.self = { back: cyclic, more: [{}] }
+    const id = store.addRecord(entry({ resultData: [cyclic] }))
+    await store.whenSaved()
+    expect(store.saveRefusal).toBe('refused')
+    expect(localStorage.getItem(HISTORY_STORAGE_KEY)).toBeNull()
+    store.removeRecord(id)
+    await store.whenSaved()
+    expect(store.saveRefused).toBe(false)
+    expect(stored()).toEqual([])
   })
 
   it('counts by type and removes records', () => {

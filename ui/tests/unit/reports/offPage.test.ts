@@ -5,6 +5,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { table, type ReportModel } from '../../../src/reports/model'
 import { renderReportInThread } from '../../../src/reports/render/inThread'
+import { modelFromText, modelToText } from '../../../src/reports/render/modelText'
 import { ReportRenderer, WORKER_LOST_MESSAGE, type RenderReply, type RenderRequest, type WorkerPort } from '../../../src/reports/render/offPage'
 
 const model = (title: string): ReportModel => ({ title, sections: [{ sheet: { name: 'S', span: 2 }, blocks: [table([['a', 'b']])] }] })
@@ -67,7 +68,7 @@ describe('report renderer', () => {
     expect(workers).toHaveLength(1)
     const [w] = workers
     w.answer({ kind: 'ready' })
-    expect(w.sent.map((r) => [r.model.title, r.format, r.options])).toEqual([
+    expect(w.sent.map((r) => [modelFromText(r.model).title, r.format, r.options])).toEqual([
       ['A', 'pdf', { includeRawData: true }],
       ['B', 'word', {}],
     ])
@@ -126,6 +127,34 @@ describe('report renderer', () => {
   })
 })
 
+describe('model text', () => {
+  it('gives back the model as it was, with what plain JSON would lose', () => {
+    const model = {
+      title: '\u0000u',
+      meta: ['\u0000', 'a\u0000', '', '\u0000n1'],
+      sections: [
+        {
+          gap: undefined,
+          blocks: [
+            {
+              kind: 'table' as const,
+              rows: [[{ text: '-0', value: -0 }, { text: 'NaN', value: NaN }, { text: '∞', value: Infinity }, { text: '', value: null, style: undefined }], ['x']],
+              columnStyles: [undefined, { bold: true }],
+              pdfColumnWidths: [undefined, 20, -Infinity],
+            },
+          ],
+        },
+      ],
+    }
+    const back = modelFromText(modelToText(model))
+    expect(back).toStrictEqual(model)
+    const cells = (back.sections[0].blocks[0] as { rows: Array<Array<{ value: number }>> }).rows[0]
+    expect(Object.is(cells[0].value, -0)).toBe(true)
+    expect('style' in cells[3] && 'gap' in back.sections[0]).toBe(true)
+    expect(() => modelFromText(JSON.stringify({ title: '\u0000x' }))).toThrow('报表模型数据损坏')
+  })
+})
+
 describe('report worker', () => {
   it('answers with the bytes the page would build, or the renderer failure text', async () => {
     // the files' build time is the only thing that may differ between two builds
@@ -141,8 +170,9 @@ describe('report worker', () => {
       await import('../../../src/reports/render/report.worker')
       expect(posted[0].message).toEqual({ kind: 'ready' })
       const good = model('报告')
-      await scope.onmessage!({ data: { id: 7, model: good, format: 'word', options: {} } } as MessageEvent)
-      await scope.onmessage!({ data: { id: 8, model: { title: 'x', sections: [{ blocks: [] }] }, format: 'excel', options: {} } } as MessageEvent)
+      await scope.onmessage!({ data: { id: 7, model: modelToText(good), format: 'word', options: {} } } as MessageEvent)
+      const broken = modelToText({ title: 'x', sections: [{ blocks: [] }] })
+      await scope.onmessage!({ data: { id: 8, model: broken, format: 'excel', options: {} } } as MessageEvent)
       const [done, failed] = posted.slice(1).map((p) => p.message)
       expect(done.kind === 'done' && done.id).toBe(7)
       const expected = await renderReportInThread(good, 'word', {})

@@ -2,6 +2,7 @@
 // Shapiro-Wilk approximation): see derive/derive-expected.R and derive/expected.json.
 import { describe, expect, it } from 'vitest'
 import expected from './derive/expected.json'
+import { ascending } from '../../../src/stats/descriptive'
 import {
   boxPlotSummary,
   describeSample,
@@ -21,6 +22,24 @@ const QUANTILE_DIGITS = 6
 const close = (actual: number, wanted: number, digits = 9) => expect(actual).toBeCloseTo(wanted, digits)
 
 describe('quantiles and descriptive statistics', () => {
+  it('sorts a copy in numeric order, the input unchanged; −0 and 0 are both kept', () => {
+    const cases: number[][] = [
+      [3, -1, 2, -1, 10, 9, 1e-300, -1e300, 5e-324],
+      [0, -0, 0, -0.5, 0.5],
+      Array.from({ length: 5000 }, (_, i) => Math.sin(i) * 1e3),
+      [],
+    ]
+    for (const xs of cases) {
+      const before = [...xs]
+      const sorted = ascending(xs)
+      expect(xs).toEqual(before)
+      expect(sorted).not.toBe(xs)
+      // Equal to a comparison sort, −0 and 0 counted as one value.
+      expect(sorted.map((x) => x + 0)).toEqual([...xs].sort((a, b) => a - b).map((x) => x + 0))
+      expect(sorted.filter((x) => Object.is(x, -0))).toHaveLength(xs.filter((x) => Object.is(x, -0)).length)
+    }
+  })
+
   it('interpolates between order statistics', () => {
     const cases: [number[], number, number][] = [
       [[1, 2, 3, 4], 0.25, 1.75],
