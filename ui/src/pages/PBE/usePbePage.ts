@@ -3,6 +3,7 @@
 import { computed, markRaw, ref } from 'vue'
 import { calculatePbeNative } from '../../api/command-bridge'
 import { runAnalysisFiles } from '../../components/analysis/analysisRun'
+import { useBatchExport } from '../../components/analysis/batchExport'
 import { fetchEmbeddedTemplate, saveTemplate } from '../../components/analysis/templateDownload'
 import { useAnalysisResults } from '../../components/analysis/useAnalysisResults'
 import type { ExportOptions } from '../../components/exportOptions'
@@ -76,14 +77,7 @@ export function usePbePage() {
   const exportSelected = (options: ExportOptions) =>
     view.selected.value ? exportPbeResult(view.selected.value, options, frameworkNative, dialog) : Promise.resolve(null)
 
-  const batchOpen = ref(false)
-  function openBatchExport(): void {
-    if (view.results.value.length === 0) {
-      void dialog.warning('没有可导出的结果', '无结果')
-      return
-    }
-    batchOpen.value = true
-  }
+  const { batchOpen, openBatch: openBatchExport } = useBatchExport(view.results, dialog)
   async function exportAll(options: ExportOptions): Promise<void> {
     batchOpen.value = false
     await exportPbeBatch(view.results.value, options, frameworkNative, dialog)

@@ -42,21 +42,24 @@ interface Numbers {
   n(value: unknown, places?: number, style?: Style): Cell
 }
 
+/** The style of number cells; shared, as a raw-data table has thousands of them (styles are never changed). */
+const NUMBER_STYLE: Style = { mono: true, align: 'center' }
+
 function numbers(places: number): Numbers {
   const t = (value: unknown, p?: number) => formatIvptReportNumber(value, p ?? places)
-  const n = (value: unknown, p?: number, style: Style = {}): Cell => {
+  const n = (value: unknown, p?: number, style?: Style): Cell => {
     const textValue = t(value, p)
-    const base: Cell = { text: textValue, style: { mono: true, align: 'center', ...style } }
-    return textValue === 'N/A' ? base : { ...base, value: Number(textValue) }
+    const cellStyle = style ? { ...NUMBER_STYLE, ...style } : NUMBER_STYLE
+    return textValue === 'N/A' ? { text: textValue, style: cellStyle } : { text: textValue, style: cellStyle, value: Number(textValue) }
   }
   return { places, t, n }
 }
 
 /** An integer of the record as a numeric cell ("N/A" when missing). */
-const count = (value: unknown, style: Style = {}): Cell =>
-  typeof value === 'number' && Number.isFinite(value)
-    ? { text: String(value), value, style: { mono: true, align: 'center', ...style } }
-    : { text: 'N/A', style: { mono: true, align: 'center', ...style } }
+const count = (value: unknown, style?: Style): Cell => {
+  const cellStyle = style ? { ...NUMBER_STYLE, ...style } : NUMBER_STYLE
+  return typeof value === 'number' && Number.isFinite(value) ? { text: String(value), value, style: cellStyle } : { text: 'N/A', style: cellStyle }
+}
 
 const replicatesText = (r: IvptResult) => (typeof r.replicates === 'number' && r.replicates > 0 ? String(r.replicates) : 'N/A')
 
@@ -288,12 +291,14 @@ function rawSections(results: IvptResult[], num: Numbers, wordChapter: boolean):
   const withRows = results.filter((r) => (r.rawData?.length ?? 0) > 0)
   const sections: Section[] = []
   withRows.forEach((r, i) => {
+    const treatStyle = (fill: string) => byFormat<Style>({ word: { bold: true, fill, align: 'center' } }, { fill, align: 'center' })
+    const testStyle = treatStyle(TEST_FILL)
+    const otherStyle = treatStyle(OTHER_FILL)
     const rows = sortedRawRows(r.rawData ?? []).map((raw) => {
-      const fill = raw.treat === 'T' ? TEST_FILL : OTHER_FILL
       return row([
         count(raw.donor),
         count(raw.replicate),
-        cell(raw.treat, byFormat({ word: { bold: true, fill, align: 'center' } }, { fill, align: 'center' })),
+        cell(raw.treat, raw.treat === 'T' ? testStyle : otherStyle),
         num.n(raw.value),
         num.n(raw.logValue),
       ])

@@ -49,6 +49,9 @@ interface Job {
 
 type State = 'idle' | 'starting' | 'ready' | 'unavailable'
 
+/** A new task of the page: the model's building and its encoding do not hold the page in one piece. */
+const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0))
+
 export class ReportRenderer {
   private worker: WorkerPort | null = null
   private state: State
@@ -69,8 +72,10 @@ export class ReportRenderer {
     return this.state !== 'unavailable'
   }
 
-  render(model: ReportModel, format: ReportFormat, options: ReportOptions = {}): Promise<Uint8Array> {
-    if (format === 'csv') return this.inThread(model, format, options)
+  async render(model: ReportModel, format: ReportFormat, options: ReportOptions = {}): Promise<Uint8Array> {
+    if (format === 'csv' || !this.ensureWorker()) return this.inThread(model, format, options)
+    await nextTask()
+    // the worker may have been given up meanwhile
     const worker = this.ensureWorker()
     if (!worker) return this.inThread(model, format, options)
     const id = this.nextId++

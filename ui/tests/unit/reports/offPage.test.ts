@@ -48,6 +48,8 @@ function setUp(options: { refuse?: boolean; throwOnStart?: boolean } = {}) {
   return { renderer, workers, inThread }
 }
 
+/** Lets the renderer hand pending reports to its worker (it does so in a task of its own). */
+const handOver = () => vi.advanceTimersByTimeAsync(0)
 const text = (bytes: Uint8Array) => new TextDecoder().decode(bytes)
 const bytes = (s: string) => new TextEncoder().encode(s)
 
@@ -65,6 +67,7 @@ describe('report renderer', () => {
     const { renderer, workers, inThread } = setUp()
     const a = renderer.render(model('A'), 'pdf', { includeRawData: true })
     const b = renderer.render(model('B'), 'word')
+    await handOver()
     expect(workers).toHaveLength(1)
     const [w] = workers
     w.answer({ kind: 'ready' })
@@ -79,6 +82,7 @@ describe('report renderer', () => {
     // CSV stays on the page; later reports reuse the running worker
     expect(text(await renderer.render(model('C'), 'csv'))).toBe('page:C')
     void renderer.render(model('D'), 'excel')
+    await handOver()
     expect(workers).toHaveLength(1)
     expect(w.sent).toHaveLength(3)
     expect(inThread).toHaveBeenCalledTimes(1)
@@ -91,6 +95,7 @@ describe('report renderer', () => {
   ])('builds on the page when the worker never runs: %s', async (_, breakDown) => {
     const { renderer, workers, inThread } = setUp()
     const waiting = renderer.render(model('A'), 'excel')
+    await handOver()
     breakDown(workers[0])
     expect(text(await waiting)).toBe('page:A')
     expect(workers[0].terminated).toBe(true)
@@ -105,18 +110,22 @@ describe('report renderer', () => {
     ['the model cannot be copied to it', { refuse: true }],
   ])('builds on the page when %s', async (_, options) => {
     const { renderer, inThread } = setUp(options)
-    expect(text(await renderer.render(model('A'), 'word'))).toBe('page:A')
+    const built = renderer.render(model('A'), 'word')
+    await handOver()
+    expect(text(await built)).toBe('page:A')
     expect(inThread).toHaveBeenCalledTimes(1)
   })
 
   it('fails the reports of a worker that breaks down after it ran, and starts a new one for the next', async () => {
     const { renderer, workers, inThread } = setUp()
     const lost = renderer.render(model('A'), 'pdf')
+    await handOver()
     workers[0].answer({ kind: 'ready' })
     workers[0].fail('out of memory')
     await expect(lost).rejects.toThrow(WORKER_LOST_MESSAGE)
     expect(workers[0].terminated).toBe(true)
     const next = renderer.render(model('B'), 'pdf')
+    await handOver()
     expect(workers).toHaveLength(2)
     workers[1].answer({ kind: 'ready' })
     workers[1].answer({ kind: 'done', id: workers[1].sent[0].id, bytes: bytes('B!') })
