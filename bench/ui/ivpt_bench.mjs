@@ -71,7 +71,11 @@ try {
   figures.run = run.ms
   figures.runLongest = run.longest
   figures.results = await page.locator('[data-testid="ivpt-result-row"]').count()
+  // The history is written after the run, a slice at a time for a large record: wait for it (or
+  // for the notice of a refused save).
+  await page.waitForFunction(() => (localStorage.getItem('calculation-history') ?? '').length > 0 || document.querySelector('[data-testid="history-save-notice"]'), null, { timeout: STEP_TIMEOUT })
   figures.historySaved = await page.evaluate(() => (localStorage.getItem('calculation-history') ?? '').length)
+  figures.historySaveNotice = (await page.locator('[data-testid="history-save-notice"]').count()) > 0
 
   const detail = await timed('[data-testid="ivpt-result-row"]', '[data-chart="scatter"] canvas')
   figures.detail = detail
