@@ -9,7 +9,7 @@ PACKAGES=(
   build-essential cmake pkg-config git
   libwxgtk3.2-dev libwxgtk-webview3.2-dev libwebkit2gtk-4.0-dev libgtk-3-dev
   nlohmann-json3-dev libbrotli-dev libeigen3-dev libboost-math-dev libtbb-dev libicu-dev
-  libzip-dev libpugixml-dev libgtest-dev googletest
+  libzip-dev libgtest-dev googletest
   # fuzzing the table readers (libFuzzer with the sanitizers)
   clang-14 libclang-rt-14-dev
   # desktop tests: virtual display, window manager, window tools, screenshots

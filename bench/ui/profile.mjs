@@ -101,19 +101,28 @@ try {
     const layouts = events.filter((e) => e.name === 'Layout' && e.dur > 50000)
     for (const l of layouts) console.log('layout', Math.round(l.dur / 1000), JSON.stringify(l.args).slice(0, 300))
   } else if (phase === 'tasks') {
-    // The long tasks of the page's thread during the run, each with the trace events inside it.
-    await page.click('[data-testid="ttest-add-file"]')
-    await page.waitForSelector('[data-testid="ttest-preview-row"]')
-    await page.click('[data-testid="ttest-type"] [data-select-button]')
-    await page.getByRole('option', { name: '配对样本 T 检验', exact: true }).click()
-    await page.waitForTimeout(500)
+    // The long tasks of the page's thread while the file is added (TASKS_OF=add) or during the
+    // run and the return to the input tab, each with the trace events inside it.
     const events = []
     cdp.on('Tracing.dataCollected', (e) => events.push(...e.value))
     const complete = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve))
-    await cdp.send('Tracing.start', { categories: 'devtools.timeline,v8,blink,toplevel,disabled-by-default-devtools.timeline', transferMode: 'ReportEvents' })
-    await page.click('[data-testid="ttest-run"]')
-    await page.waitForSelector('[data-testid="ttest-result-view"]')
-    await page.waitForTimeout(4000)
+    const trace = () => cdp.send('Tracing.start', { categories: 'devtools.timeline,v8,blink,toplevel,disabled-by-default-devtools.timeline', transferMode: 'ReportEvents' })
+    if (process.env.TASKS_OF === 'add') await trace()
+    await page.click('[data-testid="ttest-add-file"]')
+    await page.waitForSelector('[data-testid="ttest-preview-row"]')
+    if (process.env.TASKS_OF !== 'add') {
+      await page.click('[data-testid="ttest-type"] [data-select-button]')
+      await page.getByRole('option', { name: '配对样本 T 检验', exact: true }).click()
+      await page.waitForTimeout(500)
+      await trace()
+      await page.click('[data-testid="ttest-run"]')
+      await page.waitForSelector('[data-testid="ttest-result-view"]')
+      await page.waitForTimeout(4000)
+      await page.evaluate(() => document.querySelector('[data-testid="dialog-cancel"]')?.click())
+      await page.click('[data-testid="ttest-tab-input"]')
+      await page.waitForSelector('[data-testid="ttest-preview-row"]')
+    }
+    await page.waitForTimeout(1000)
     await cdp.send('Tracing.end')
     await complete
     const main = events.find((e) => e.ph === 'M' && e.name === 'thread_name' && e.args?.name === 'CrRendererMain')
@@ -162,7 +171,7 @@ try {
     await page.click('[data-testid="ttest-add-file"]')
     await page.waitForSelector('[data-testid="ttest-preview-row"]')
   }
-  if (phase !== 'add' && phase !== 'list') {
+  if (phase !== 'add' && phase !== 'list' && phase !== 'tasks') {
     await page.click('[data-testid="ttest-type"] [data-select-button]')
     await page.getByRole('option', { name: '配对样本 T 检验', exact: true }).click()
     await page.waitForTimeout(500)

@@ -132,9 +132,15 @@ namespace {
 // Decodes `raw` piece by piece: `plain` receives runs of text as written, `code` one code point.
 template <class Plain, class Code>
 void decode(std::string_view raw, Plain&& plain, Code&& code) {
+    // The next '&' or CR from `from` (one plain loop: most values are a few bytes without either).
+    const auto special = [&](std::size_t from) {
+        for (std::size_t j = from; j < raw.size(); ++j)
+            if (raw[j] == '&' || raw[j] == '\r') return j;
+        return std::string_view::npos;
+    };
     std::size_t i = 0;
     while (i < raw.size()) {
-        const std::size_t k = raw.find_first_of("&\r", i);
+        const std::size_t k = special(i);
         if (k == std::string_view::npos) {
             plain(raw.substr(i));
             return;

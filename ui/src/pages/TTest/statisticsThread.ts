@@ -4,11 +4,14 @@
 // result is the same, only the page waits for it.
 import type { TTestResultRecord } from '../../stats'
 import { computeTest, type TestRequest } from './testRequest'
-import { packForTransfer, unpackTransferred } from './transfer'
+import { packForTransfer, unpackTransferredInSlices } from './transfer'
 
 const START_WAIT_MS = 8000
 
 type Reply = { ready: true } | { id: number; ok: true; result: unknown } | { id: number; ok: false; message: string }
+
+// Between two slices of a long result the page draws.
+const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0))
 
 class WorkerUnavailable extends Error {}
 
@@ -64,7 +67,7 @@ function start(): Promise<boolean> {
       const p = pending.get(reply.id)
       if (!p) return
       pending.delete(reply.id)
-      if (reply.ok) p.resolve(unpackTransferred<TTestResultRecord>(reply.result))
+      if (reply.ok) unpackTransferredInSlices<TTestResultRecord>(reply.result, nextTask).then(p.resolve, p.reject)
       else p.reject(new Error(reply.message))
     }
     w.onerror = (event) => {
@@ -76,6 +79,14 @@ function start(): Promise<boolean> {
     }
   })
   return ready
+}
+
+/**
+ * Starts the statistics thread ahead of the first test (it loads its own script), so that a run
+ * does not wait for it. Nothing happens where it is already started or cannot run.
+ */
+export function prepareStatisticsThread(): void {
+  if (!unavailable) void start()
 }
 
 /** The statistics of a request, computed off the page's thread where possible. */

@@ -61,12 +61,33 @@ export function packForTransfer(value: unknown): { message: unknown; transfer: A
 
 /** The value that `packForTransfer` packed. */
 export function unpackTransferred<T>(message: unknown): T {
-  return unpack(message) as T
+  const fills: Fill[] = []
+  const value = unpack(message, fills)
+  for (const fill of fills) fill(Infinity)
+  return value as T
 }
 
-function unpack(v: unknown): unknown {
+/**
+ * The same, made a slice at a time: the Q-Q points of a long list are many small objects, and
+ * making 100,000 of them at once would hold the page's thread for a noticeable time.
+ */
+export async function unpackTransferredInSlices<T>(message: unknown, yieldTask: () => Promise<void>): Promise<T> {
+  const fills: Fill[] = []
+  const value = unpack(message, fills)
+  for (const fill of fills) {
+    while (!fill(POINTS_PER_SLICE)) await yieldTask()
+  }
+  return value as T
+}
+
+const POINTS_PER_SLICE = 16_384
+
+// Fills the next `count` places of a list of points; true when the list is complete.
+type Fill = (count: number) => boolean
+
+function unpack(v: unknown, fills: Fill[]): unknown {
   if (v === null || typeof v !== 'object') return v
-  if (Array.isArray(v)) return v.map(unpack)
+  if (Array.isArray(v)) return v.map((x) => unpack(x, fills))
   const packed = v as Packed
   if (NUMBERS in packed) {
     // A plain loop: Array.from walks a typed array through its iterator, several times slower.
@@ -78,10 +99,15 @@ function unpack(v: unknown): unknown {
   if (POINTS in packed) {
     const [t, s] = packed[POINTS]
     const points = new Array<{ theoretical: number; sample: number }>(t.length)
-    for (let i = 0; i < t.length; i++) points[i] = { theoretical: t[i], sample: s[i] }
+    let next = 0
+    fills.push((count) => {
+      const end = Math.min(t.length, next + count)
+      for (; next < end; next++) points[next] = { theoretical: t[next], sample: s[next] }
+      return next >= t.length
+    })
     return points
   }
   const out: Record<string, unknown> = {}
-  for (const [key, value] of Object.entries(v)) out[key] = unpack(value)
+  for (const [key, value] of Object.entries(v)) out[key] = unpack(value, fills)
   return out
 }

@@ -20,7 +20,7 @@ import {
 } from './runs'
 import type { TTestResultRecord } from '../../stats'
 import { restoredResult } from './historyRecord'
-import { computeOffThread } from './statisticsThread'
+import { computeOffThread, prepareStatisticsThread } from './statisticsThread'
 import type { TestRequest } from './testRequest'
 import {
   detectRowConfiguration,
@@ -97,6 +97,8 @@ export function useTTestPage(options: TTestPageOptions = {}) {
   const compute = options.compute ?? computeOffThread
   const intake = useFileIntake<ImportedFile>('TTest', {
     read: async (paths) => {
+      // The statistics thread starts while the files are read, ready for the first run.
+      if (!options.compute) prepareStatisticsThread()
       const outcome = await read(paths)
       const imported = (Array.isArray(outcome) ? outcome : outcome.files).map((file) => markRaw(file))
       // The reply was taken in the task that received it; each file's table is made in a piece of

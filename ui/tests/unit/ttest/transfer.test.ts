@@ -1,7 +1,7 @@
 // Requests and results between the page and the statistics thread: long number lists and Q-Q
 // points travel as handed-over typed arrays and come back as the very same record.
 import { describe, expect, it } from 'vitest'
-import { packForTransfer, unpackTransferred } from '../../../src/pages/TTest/transfer'
+import { packForTransfer, unpackTransferred, unpackTransferredInSlices } from '../../../src/pages/TTest/transfer'
 import { independentTTest, oneSampleTTest, pairedTTest } from '../../../src/stats'
 
 const a = Array.from({ length: 600 }, (_, i) => Math.sin(i * 1.7) * 3.3 + i / 7)
@@ -25,6 +25,18 @@ describe('statistics messages', () => {
     expect(back).toStrictEqual(value)
     expect(JSON.stringify(back)).toBe(JSON.stringify(value))
     expect(handed).toBeGreaterThanOrEqual(600 * 8 * 2)
+  })
+
+  it('made a slice at a time, the same record; the page gets a turn between slices', async () => {
+    const long = Array.from({ length: 40_000 }, (_, i) => Math.sin(i) * 3 + i / 1e4)
+    const value = pairedTTest({ data1: long, data2: long.map((x) => x * 1.01), alpha: 0.05 })
+    const { message, transfer } = packForTransfer(value)
+    let turns = 0
+    const back = await unpackTransferredInSlices(structuredClone(message, { transfer }), async () => {
+      turns++
+    })
+    expect(back).toStrictEqual(value)
+    expect(turns).toBeGreaterThan(1)
   })
 
   it('keeps every double: −0, not-a-number, infinities; short or mixed lists travel as they are', () => {
