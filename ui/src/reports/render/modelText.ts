@@ -1,49 +1,76 @@
-// A report model as one text for the report worker. Handing a text to a worker is a single copy,
+// A report model as text for the report worker. Handing a text to a worker is a single copy,
 // where a structured copy of a model of a few thousand rows holds the page for a few hundred
-// milliseconds; JSON alone would lose what a model may hold and JSON cannot (undefined entries and
-// properties, NaN, infinities, -0), so those travel as marked strings: a string that begins with
-// U+0000 is a mark, and a model string that begins with it is marked itself.
+// milliseconds. JSON alone would lose what a model may hold and JSON cannot (undefined entries and
+// properties, NaN, infinities, -0); those few values travel beside the text as patches (a path
+// and the value), found by one walk over the model. A JSON replacer would do the same but calls
+// back into script for every value, which costs more than the rest together.
 import type { ReportModel } from '../model/types'
 
-const MARK = '\u0000'
-const UNDEFINED = MARK + 'u'
-const NUMBER = MARK + 'n'
-const STRING = MARK + 's'
+type Special = 'undefined' | 'NaN' | 'Infinity' | '-Infinity' | '-0'
+export type Patch = [path: (string | number)[], value: Special]
 
-function mark(_key: string, value: unknown): unknown {
-  if (value === undefined) return UNDEFINED
-  if (typeof value === 'number') {
-    if (Number.isFinite(value)) return Object.is(value, -0) ? NUMBER + '-0' : value
-    return NUMBER + String(value)
-  }
-  if (typeof value === 'string' && value.charCodeAt(0) === 0) return STRING + value
-  return value
+export interface ModelText {
+  json: string
+  patches: Patch[]
 }
 
-function unmark(text: string): unknown {
-  if (text === UNDEFINED) return undefined
-  if (text.startsWith(NUMBER)) return Number(text.slice(NUMBER.length))
-  if (text.startsWith(STRING)) return text.slice(STRING.length)
-  throw new Error(`报表模型数据损坏: ${JSON.stringify(text)}`)
+function special(value: unknown): Special | null {
+  if (value === undefined) return 'undefined'
+  if (typeof value !== 'number') return null
+  if (Number.isNaN(value)) return 'NaN'
+  if (value === Infinity) return 'Infinity'
+  if (value === -Infinity) return '-Infinity'
+  return Object.is(value, -0) ? '-0' : null
 }
 
-/** Puts the marked values back in place (assigning, so that undefined properties stay present). */
-function restore(value: unknown): unknown {
-  if (typeof value === 'string') return value.charCodeAt(0) === 0 ? unmark(value) : value
-  if (value === null || typeof value !== 'object') return value
+function findPatches(value: unknown, path: (string | number)[], patches: Patch[]): void {
+  if (value === null || typeof value !== 'object') return
   if (Array.isArray(value)) {
-    for (let i = 0; i < value.length; i++) value[i] = restore(value[i])
-  } else {
-    const record = value as Record<string, unknown>
-    for (const key of Object.keys(record)) record[key] = restore(record[key])
+    for (let i = 0; i < value.length; i++) {
+      const item: unknown = value[i]
+      const s = special(item)
+      if (s) patches.push([[...path, i], s])
+      else if (item !== null && typeof item === 'object') {
+        path.push(i)
+        findPatches(item, path, patches)
+        path.pop()
+      }
+    }
+    return
   }
-  return value
+  const record = value as Record<string, unknown>
+  for (const key in record) {
+    if (!Object.hasOwn(record, key)) continue
+    const item = record[key]
+    const s = special(item)
+    if (s) patches.push([[...path, key], s])
+    else if (typeof item === 'function' || typeof item === 'symbol') throw new Error(`报表模型含有无法传递的值: ${key}`)
+    else if (item !== null && typeof item === 'object') {
+      path.push(key)
+      findPatches(item, path, patches)
+      path.pop()
+    }
+  }
 }
 
-export function modelToText(model: ReportModel): string {
-  return JSON.stringify(model, mark)
+const VALUES: Record<Special, unknown> = { undefined: undefined, NaN: NaN, Infinity: Infinity, '-Infinity': -Infinity, '-0': -0 }
+
+/** Throws where the model cannot travel as data (a cycle, a function). */
+export function modelToText(model: ReportModel): ModelText {
+  const json = JSON.stringify(model)
+  const patches: Patch[] = []
+  findPatches(model, [], patches)
+  return { json, patches }
 }
 
-export function modelFromText(text: string): ReportModel {
-  return restore(JSON.parse(text)) as ReportModel
+export function modelFromText(text: ModelText): ReportModel {
+  const model = JSON.parse(text.json) as ReportModel
+  for (const [path, value] of text.patches) {
+    if (!Object.hasOwn(VALUES, value) || path.length === 0) throw new Error(`报表模型数据损坏: ${JSON.stringify(path)}`)
+    let at: unknown = model
+    for (const key of path.slice(0, -1)) at = (at as Record<string | number, unknown>)[key]
+    if (at === null || typeof at !== 'object') throw new Error(`报表模型数据损坏: ${JSON.stringify(path)}`)
+    ;(at as Record<string | number, unknown>)[path[path.length - 1]] = VALUES[value]
+  }
+  return model
 }

@@ -11,7 +11,7 @@
 // be copied to it) the file is built on the page's thread instead. A renderer's failure comes back
 // as the same message the page's thread would have raised. CSV, a plain text join, stays on the page.
 import type { ReportFormat, ReportModel, ReportOptions } from '../model/types'
-import { modelToText } from './modelText'
+import { modelToText, type ModelText } from './modelText'
 
 /** The members of a Worker the renderer uses (tests hand in a stand-in). */
 export interface WorkerPort {
@@ -26,7 +26,7 @@ export type RenderInThread = (model: ReportModel, format: ReportFormat, options:
 /** Page to worker: one report to build, its model as text (see './modelText'). */
 export interface RenderRequest {
   id: number
-  model: string
+  model: ModelText
   format: ReportFormat
   options: ReportOptions
 }

@@ -160,7 +160,14 @@ describe('model text', () => {
     const cells = (back.sections[0].blocks[0] as { rows: Array<Array<{ value: number }>> }).rows[0]
     expect(Object.is(cells[0].value, -0)).toBe(true)
     expect('style' in cells[3] && 'gap' in back.sections[0]).toBe(true)
-    expect(() => modelFromText(JSON.stringify({ title: '\u0000x' }))).toThrow('报表模型数据损坏')
+    for (const broken of [[['title', 'x'], 'NaN'], [['title'], 'nothing'], [[], 'NaN']] as const) {
+      expect(() => modelFromText({ json: '{"title":"t"}', patches: [broken as never] })).toThrow('报表模型数据损坏')
+    }
+    // what cannot travel as data is refused, so that the report is built on the page
+    const cyclic: Record<string, unknown> = { title: 't', sections: [] }
+    cyclic.self = cyclic
+    expect(() => modelToText(cyclic as never)).toThrow()
+    expect(() => modelToText({ title: 't', sections: [], f: () => 1 } as never)).toThrow('报表模型含有无法传递的值')
   })
 })
 
