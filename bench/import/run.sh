@@ -17,13 +17,7 @@ rev=${BASELINE_REV:-34b4a2e}
 work=build-bench-import
 mkdir -p "$work"
 
-need=()
-dpkg -s r-cran-readxl >/dev/null 2>&1 || need+=(r-cran-readxl)
-dpkg -s r-cran-data.table >/dev/null 2>&1 || need+=(r-cran-data.table)
-if ((${#need[@]})); then
-  SUDO=$([[ $(id -u) -eq 0 ]] || echo sudo)
-  $SUDO apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends r-base-core "${need[@]}"
-fi
+source bench/import/r_peers.sh
 if [[ ! -d "$work/node/node_modules/xlsx" ]]; then
   npm install --silent --no-audit --no-fund --prefix "$work/node" xlsx@0.18.5
 fi

@@ -11,13 +11,7 @@ runs=${1:-7}
 work=build-bench-import
 mkdir -p "$work/data"
 
-need=()
-dpkg -s r-cran-readxl >/dev/null 2>&1 || need+=(r-cran-readxl)
-dpkg -s r-cran-data.table >/dev/null 2>&1 || need+=(r-cran-data.table)
-if ((${#need[@]})); then
-  SUDO=$([[ $(id -u) -eq 0 ]] || echo sudo)
-  $SUDO apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends r-base-core "${need[@]}"
-fi
+source bench/import/r_peers.sh
 
 cmake -S . -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DORLUNE_BUILD_HOST=OFF -DORLUNE_BUILD_UI=OFF -DORLUNE_BUILD_TESTS=OFF >/dev/null
 cmake --build "$work/build" --target orlune-invoke import-bench-inprocess -j4 >/dev/null
