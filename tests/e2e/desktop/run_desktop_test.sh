@@ -55,6 +55,23 @@ start_window_manager
 
 fail() { echo "FAIL: $*"; exit 1; }
 
+# Prints the ids of the visible windows titled exactly $1 (nothing when there is none). A window
+# that goes away while xdotool walks the window tree makes its X connection fail (BadWindow) and
+# xdotool exit; that search is made again instead of ending the test.
+visible_windows() {
+  local out
+  for _ in $(seq 40); do
+    out=$(xdotool search --onlyvisible --name "^$1\$" 2>"$work/xdotool.err") || true
+    if ! grep -q 'X Error' "$work/xdotool.err"; then
+      [[ -n $out ]] && printf '%s\n' "$out"
+      return 0
+    fi
+    sleep 0.05
+  done
+  cat "$work/xdotool.err"
+  fail "xdotool could not list the windows titled $1"
+}
+
 # Runs the probe with a script; its result line goes to $work/<name>.out.
 run_probe() {
   local name=$1 script=$2
@@ -88,7 +105,7 @@ PY
 close_window() {
   local id
   for _ in $(seq 50); do
-    id=$(xdotool search --onlyvisible --name '^Orlune$' 2>/dev/null | head -1)
+    id=$(visible_windows Orlune | head -1)
     [[ -n $id ]] && wmctrl -i -c "$id" >/dev/null 2>&1 && return 0
     sleep 0.1
   done
@@ -98,7 +115,7 @@ close_window() {
 wait_visible() {
   # Up to a minute: a cold start of the web view on a small, busy machine is slow.
   for _ in $(seq 1200); do
-    xdotool search --onlyvisible --name '^Orlune$' >/dev/null 2>&1 && return 0
+    [[ -n $(visible_windows Orlune) ]] && return 0
     sleep 0.05
   done
   return 1
@@ -127,7 +144,7 @@ case $scenario in
     pid=$!
     wait_visible || fail "the window never became visible"
     # The window icon compiled into the program: 32 x 32.
-    id=$(xdotool search --onlyvisible --name '^Orlune$' | head -1)
+    id=$(visible_windows Orlune | head -1)
     icon=$(xprop -id "$id" _NET_WM_ICON 2>&1 | head -c 200)
     [[ $icon == *"Icon (32 x 32)"* ]] || fail "no 32 x 32 window icon: $icon"
     close_window
@@ -195,7 +212,8 @@ PY
     answer() {  # window title, keys
       local id
       for _ in $(seq 300); do
-        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1) && [[ -n $id ]] && break
+        id=$(visible_windows "$1" | head -1)
+        [[ -n $id ]] && break
         sleep 0.05
       done
       [[ -n $id ]] || fail "no dialog titled $1"
@@ -209,12 +227,13 @@ PY
     answer probe-open Escape
     # window.confirm's box (below) carries the program's name, like the main window: the main
     # window is the one there while only other dialogs are open.
-    main=$(xdotool search --onlyvisible --name '^Orlune$' | head -1)
+    main=$(visible_windows Orlune | head -1)
     answer probe-save Return
     answer probe-confirm Return
     other=
     for _ in $(seq 300); do
-      other=$(xdotool search --onlyvisible --name '^Orlune$' 2>/dev/null | grep -vx "$main" | head -1) && [[ -n $other ]] && break
+      other=$(visible_windows Orlune | grep -vx "$main" | head -1) || true
+      [[ -n $other ]] && break
       sleep 0.05
     done
     [[ -n $other ]] || fail "window.confirm showed no native box"
