@@ -93,7 +93,7 @@ bool MainWindow::create_web_view(std::string& error) {
         error = "the web view could not be created";
         return false;
     }
-    web_->RegisterHandler(wxSharedPtr<wxWebViewHandler>(new AppSchemeHandler(app_.context().serve_asset)));
+    web_->RegisterHandler(wxSharedPtr<wxWebViewHandler>(new AppSchemeHandler(app_.context())));
     if (!web_->AddScriptMessageHandler(kMessageHandler)) {
         error = "the page's message handler could not be installed";
         return false;
@@ -194,7 +194,7 @@ void MainWindow::emit(std::string_view event, const Json& payload) {
 
 void MainWindow::answer(std::uint64_t generation, std::uint64_t id, Reply reply) {
     if (generation != generation_ || !web_) return;  // the page that asked is gone
-    run_script(reply_script(id, std::move(reply)));
+    run_script(reply_script(id, std::move(reply), *app_.context().replies));
 }
 
 Responder MainWindow::responder(std::uint64_t id) {

@@ -22,12 +22,13 @@ public:
 
 }  // namespace
 
-AppSchemeHandler::AppSchemeHandler(AssetServer serve) : wxWebViewHandler(std::string(kAppScheme)), serve_(serve) {}
+AppSchemeHandler::AppSchemeHandler(const AppContext& context)
+    : wxWebViewHandler(std::string(kAppScheme)), serve_(context.serve_asset), replies_(context.replies) {}
 
 wxFSFile* AppSchemeHandler::GetFile(const wxString& uri) {
     const std::string address = uri.utf8_string();
-    if (!serve_ || !is_app_origin(address)) return nullptr;
-    auto response = serve_(request_path(address));
+    if (!is_app_origin(address)) return nullptr;
+    auto response = serve_app_request(serve_, replies_.get(), request_path(address));
     if (!response) return nullptr;
     return new wxFSFile(new BodyStream(std::move(response->body)), uri,
                         wxString::FromUTF8(response->content_type), wxString(), wxDateTime::Now());

@@ -95,6 +95,17 @@ std::string not_allowed(const PluginCommand& command) {
     return command.facility + "." + command.operation + " not allowed";
 }
 
+std::optional<assets::Response> serve_app_request(AssetServer serve_asset, ReplyStore* replies,
+                                                  std::string_view request_path) {
+    if (request_path.starts_with(kReplyPathPrefix)) {
+        auto text = replies ? replies->take_path(request_path) : std::nullopt;
+        if (!text) return std::nullopt;
+        return assets::Response{std::move(*text), "application/json; charset=utf-8"};
+    }
+    if (!serve_asset) return std::nullopt;
+    return serve_asset(request_path);
+}
+
 AppContext build_context(std::string_view config_text, AssetServer serve_asset) {
     Json config;
     try {

@@ -2,6 +2,7 @@
 // The application context: what the embedded configuration says about the application (identity,
 // windows, page permissions) together with the front-end files it serves.
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "assets/asset_table.hpp"
+#include "host/core/reply_store.hpp"
 #include "host/core/window_icon.hpp"
 
 namespace orlune::host {
@@ -66,7 +68,13 @@ struct AppContext {
     Permissions permissions;
     AssetServer serve_asset = nullptr;
     WindowIcon icon;  // set on every window
+    std::shared_ptr<ReplyStore> replies = std::make_shared<ReplyStore>();  // large replies on their way
 };
+
+// Answers a request for a path of the app origin: a large reply's text at /__reply/<token> (once;
+// not found afterwards), any other path from the front-end files.
+std::optional<assets::Response> serve_app_request(AssetServer serve_asset, ReplyStore* replies,
+                                                  std::string_view request_path);
 
 // The configuration compiled into the program (JSON text).
 std::string_view embedded_config();

@@ -16,7 +16,12 @@ std::string json_string(std::string_view text) {
     return out;
 }
 
-std::string reply_script(std::uint64_t id, Reply reply) {
+std::string reply_script(std::uint64_t id, Reply reply, ReplyStore& store) {
+    if (reply.ok && reply.text().size() >= kLargeReply) {
+        std::string text = std::move(reply.body);
+        text.erase(0, reply.room);
+        return std::string(kReplyCall) + stored_reply_envelope(id, std::move(text), store, kReplyPiece) + ")";
+    }
     std::string head(kReplyCall);
     head += "{\"id\":";
     head += std::to_string(id);

@@ -40,17 +40,26 @@ constexpr const char* kPrelude = R"js(
         const p = pending.get(env.id);
         if (!p) return reply(env);
         pending.delete(env.id);
-        env.ok ? p.resolve(env.value ?? null) : p.reject(env.error);
+        if (p.raw) p.resolve(env);
+        else if (!env.ok) p.reject(env.error);
+        else if (env.fetch)
+          fetch(env.fetch)
+            .then((r) => (r.ok ? r.text() : Promise.reject(new Error('reply fetch: status ' + r.status))))
+            .then((t) => JSON.parse(t))
+            .then(p.resolve, p.reject);
+        else p.resolve(env.value ?? null);
       };
       ipc.event = (msg) => (listeners.has(msg.id) ? probe.events.push(msg) : event(msg));
       ipc.__probe = true;
       return true;
     },
     send(text) { handler.postMessage(text); },
-    invoke(cmd, args = {}) {
+    // The reply envelope itself, as the host sent it.
+    envelope(cmd, args = {}) { return probe.invoke(cmd, args, true); },
+    invoke(cmd, args = {}, raw = false) {
       return new Promise((resolve, reject) => {
         const id = next++;
-        pending.set(id, { resolve, reject });
+        pending.set(id, { resolve, reject, raw });
         handler.postMessage(id + '\nj\n' + JSON.stringify(cmd) + '\n' + JSON.stringify(args));
       });
     },

@@ -252,6 +252,22 @@ PY
     check worker "r['excel'] == {'kind': 'done', 'head': 'PK\\x03\\x04'}"
     check worker "r['broken'] == {'kind': 'failed', 'id': 3, 'message': '报表的第一部分必须指定工作表'}"
     ;;
+  large-reply)
+    # About 6 MB of reply: Chinese and four-byte characters throughout, so that cuts fall after them.
+    python3 - "$work/large.csv" <<'PY'
+import sys
+with open(sys.argv[1], 'w', encoding='utf-8') as f:
+    f.write('编号,组别,给药前,给药后,备注\n')
+    for i in range(1, 40001):
+        f.write(f'{i},{"T" if i % 2 else "R"},{50 + (i * 7919 % 1000) / 97:.7f},{49 + (i * 104729 % 1000) / 89:.7f},样品😀{i % 13}\n')
+PY
+    sed "s|@CSV@|$work/large.csv|" "$here/scripts/large_reply.js" >"$work/large_reply.js"
+    run_probe large "$work/large_reply.js"
+    echo "largest heartbeat gap while fetching and assembling: $(python3 -c "import json,sys; print(json.loads(open(sys.argv[1]).read().splitlines()[-1])['result']['value']['assemblyGapMs'])" "$work/large.out") ms"
+    check large "r['ok'] and not r['valueInline'] and r['cuts'] > 10 and r['refetchFails']"
+    check large "r['rows'] == 40000 and r['sameAsParse'] and r['sameAsProbe']"
+    check large "r['lastRow'] == {'编号': 40000, '组别': 'R', '给药前': 50, '给药后': 49, '备注': '样品😀12'}"
+    ;;
   *)
     fail "unknown scenario $scenario"
     ;;

@@ -10,6 +10,8 @@ using orlune::host::reply_script;
 
 namespace {
 
+orlune::host::ReplyStore store;
+
 // The envelope passed to the page function: everything between the call's "(" and the final ")".
 Json envelope(const std::string& script, const std::string& call) {
     const auto start = script.find(call + "(");
@@ -22,10 +24,10 @@ Json envelope(const std::string& script, const std::string& call) {
 }  // namespace
 
 TEST(ReplyScript, SuccessEmbedsTheEncodedValue) {
-    const std::string script = reply_script(9, Reply::value(Json{{"b", 1}, {"a", nullptr}}));
+    const std::string script = reply_script(9, Reply::value(Json{{"b", 1}, {"a", nullptr}}), store);
     EXPECT_EQ(script,
               "window.__ORLUNE_IPC__&&window.__ORLUNE_IPC__.reply({\"id\":9,\"ok\":true,\"value\":{\"b\":1,\"a\":null}})");
-    EXPECT_EQ(envelope(reply_script(1, Reply::null()), "window.__ORLUNE_IPC__.reply")["value"], nullptr);
+    EXPECT_EQ(envelope(reply_script(1, Reply::null(), store), "window.__ORLUNE_IPC__.reply")["value"], nullptr);
 }
 
 TEST(ReplyScript, FailureTextIsEncodedNeverPasted) {
@@ -37,7 +39,7 @@ TEST(ReplyScript, FailureTextIsEncodedNeverPasted) {
         "\xE2\x80\xA8 separators \xE2\x80\xA9",
     };
     for (const std::string& text : texts) {
-        const std::string script = reply_script(3, Reply::failure(text));
+        const std::string script = reply_script(3, Reply::failure(text), store);
         const Json env = envelope(script, "window.__ORLUNE_IPC__.reply");
         EXPECT_EQ(env["id"], 3);
         EXPECT_EQ(env["ok"], false);
@@ -47,7 +49,7 @@ TEST(ReplyScript, FailureTextIsEncodedNeverPasted) {
 }
 
 TEST(ReplyScript, InvalidUtf8InAFailureTextStillGivesAReply) {
-    const std::string script = reply_script(4, Reply::failure("bad \xFF byte"));
+    const std::string script = reply_script(4, Reply::failure("bad \xFF byte"), store);
     const Json env = envelope(script, "window.__ORLUNE_IPC__.reply");
     EXPECT_EQ(env["error"], "bad \xEF\xBF\xBD byte");
 }
@@ -69,9 +71,9 @@ TEST(ReplyScript, AReplyWithRoomGetsItsHeadInPlace) {
         Reply reply = std::move(w).reply();
         reply.body.reserve(reply.body.size() + 2);
         const char* buffer = reply.body.data();
-        const std::string script = reply_script(id, std::move(reply));
+        const std::string script = reply_script(id, std::move(reply), store);
         // The same script as without room, after blanks; built in the reply's own buffer.
-        const std::string expected = reply_script(id, Reply::json_text(R"({"v":1e-7})"));
+        const std::string expected = reply_script(id, Reply::json_text(R"({"v":1e-7})"), store);
         ASSERT_GE(script.size(), expected.size());
         EXPECT_EQ(script.substr(script.size() - expected.size()), expected);
         EXPECT_EQ(script.find_first_not_of(' '), script.size() - expected.size());

@@ -5,12 +5,16 @@
 // where kind is "j" (body: the arguments as JSON text) or "b" (body: raw bytes, base64).
 // The host answers every call exactly once by calling
 //   window.__ORLUNE_IPC__.reply({ id, ok: true, value } | { id, ok: false, error })
+// or, for a large value, ({ id, ok: true, fetch, cuts }): the value's JSON text is fetched from the
+// page's origin at `fetch` and parsed in slices (see replyText.ts).
 // and delivers events by calling
 //   window.__ORLUNE_IPC__.event({ event, id, payload })
 // where id is the listener id that the host returned from "plugin:event|listen".
 //
 // The native transport is the web view's script message handler "orlune". A test may install its
 // own transport as window.__ORLUNE_TRANSPORT__ before the page loads (same message format).
+
+import type { ReplyCut } from './replyText'
 
 export interface InvokeOptions {
   headers?: Record<string, string>
@@ -28,10 +32,19 @@ export interface EventMessage<T = unknown> {
 
 type Pending = { resolve: (v: unknown) => void; reject: (e: unknown) => void }
 
+export interface ReplyEnvelope {
+  id: number
+  ok: boolean
+  value?: unknown
+  error?: string
+  fetch?: string
+  cuts?: ReplyCut[]
+}
+
 declare global {
   interface Window {
     __ORLUNE_IPC__?: {
-      reply(envelope: { id: number; ok: boolean; value?: unknown; error?: string }): void
+      reply(envelope: ReplyEnvelope): void
       event(message: EventMessage): void
     }
     __ORLUNE_TRANSPORT__?: Transport
@@ -59,6 +72,19 @@ function toBase64(bytes: Uint8Array): string {
   return btoa(text)
 }
 
+/** A large reply's value: its text fetched from the page's origin and parsed following its cuts. */
+async function largeReply(url: string, cuts: ReplyCut[] | undefined): Promise<unknown> {
+  try {
+    // A chunk of its own, loaded with the first large reply.
+    const { assembleReply, readReplyText } = await import('./replyText')
+    const response = await fetch(url)
+    if (!response.ok) throw new Error(`状态 ${response.status}`)
+    return await assembleReply(await readReplyText(response), cuts)
+  } catch (e) {
+    throw `无法取回命令的结果（${e instanceof Error ? e.message : String(e)}）；请重新操作`
+  }
+}
+
 function install() {
   if (window.__ORLUNE_IPC__) return
   window.__ORLUNE_IPC__ = {
@@ -66,8 +92,9 @@ function install() {
       const p = pending.get(envelope.id)
       if (!p) return
       pending.delete(envelope.id)
-      if (envelope.ok) p.resolve(envelope.value ?? null)
-      else p.reject(envelope.error ?? '')
+      if (!envelope.ok) p.reject(envelope.error ?? '')
+      else if (typeof envelope.fetch === 'string') largeReply(envelope.fetch, envelope.cuts).then(p.resolve, p.reject)
+      else p.resolve(envelope.value ?? null)
     },
     event(message) {
       eventHandlers.get(message.id)?.(message)

@@ -25,6 +25,8 @@ async function invokeNative(server, command, args) {
   const response = await fetch(new URL('/invoke', server.url), { method: 'POST', body: `1\nj\n${JSON.stringify(command)}\n${JSON.stringify(args)}` })
   const reply = await response.json()
   if (!reply.ok) throw new Error(`${command}: ${reply.error}`)
+  // A large value is fetched from where the reply says.
+  if (reply.fetch) return (await fetch(new URL(reply.fetch, server.url))).json()
   return reply.value
 }
 
