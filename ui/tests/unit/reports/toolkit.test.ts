@@ -109,6 +109,7 @@ function fakes(options: { savePath?: string | null; folder?: string | null; fail
       }
       return null
     }) as NativeAccess['invoke'],
+    writeFile: (path, bytes) => native.invoke('write_file', { path, contents: [...bytes] }),
     save: vi.fn(async () => (options.savePath === undefined ? '/out/r.csv' : options.savePath)),
     open: vi.fn(async () => (options.folder === undefined ? '/out' : options.folder)),
   }
