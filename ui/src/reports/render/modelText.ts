@@ -1,6 +1,7 @@
-// A report model as text for the report worker. Handing a text to a worker is a single copy,
-// where a structured copy of a model of a few thousand rows holds the page for a few hundred
-// milliseconds. JSON alone would lose what a model may hold and JSON cannot (undefined entries and
+// A report model as text for the report worker: its JSON text in UTF-8, whose buffer moves to the
+// worker without a copy, where a structured copy of a model of a few thousand rows holds the page
+// for a few hundred milliseconds (and a copy of its text, or one join of it, still a good part of
+// one task). JSON alone would lose what a model may hold and JSON cannot (undefined entries and
 // properties, NaN, infinities, -0); those few values travel beside the text as patches (a path
 // and the value). A JSON replacer would find them too but calls back into script for every value,
 // which costs more than the rest together.
@@ -8,14 +9,16 @@
 // The text of a large model takes longer to build than one task of the page may last, so it is
 // built a slice at a time: the walk goes down plain objects and arrays, and the entries of a long
 // array (table rows, text lines) are each stringified whole and searched for patches; after about
-// `SLICE_CHARS` of text the page gets a new task. The text is the one `JSON.stringify` gives.
+// `SLICE_CHARS` of text the slice is encoded and the page gets a new task. The text is the one
+// `JSON.stringify` gives.
 import type { ReportModel } from '../model/types'
 
 type Special = 'undefined' | 'NaN' | 'Infinity' | '-Infinity' | '-0'
 export type Patch = [path: (string | number)[], value: Special]
 
 export interface ModelText {
-  json: string
+  /** The JSON text, UTF-8. */
+  utf8: Uint8Array
   patches: Patch[]
 }
 
@@ -77,7 +80,8 @@ function walked(value: unknown): value is object {
 
 class TextBuilder {
   readonly patches: Patch[] = []
-  private readonly done: string[] = []
+  private readonly done: Uint8Array[] = []
+  private readonly encoder = new TextEncoder()
   private slice: string[] = []
   private size = 0
   private readonly open = new Set<object>()
@@ -95,11 +99,16 @@ class TextBuilder {
     if (value !== null && typeof value === 'object') findPatches(value, path, this.patches)
   }
 
-  private async breathe(): Promise<void> {
-    if (this.size < SLICE_CHARS) return
-    this.done.push(this.slice.join(''))
+  /** A slice holds whole pieces of JSON text, so no character pair is cut in two by its encoding. */
+  private encodeSlice(): void {
+    this.done.push(this.encoder.encode(this.slice.join('')))
     this.slice = []
     this.size = 0
+  }
+
+  private async breathe(): Promise<void> {
+    if (this.size < SLICE_CHARS) return
+    this.encodeSlice()
     await this.pause()
   }
 
@@ -149,10 +158,15 @@ class TextBuilder {
     this.put('}')
   }
 
-  text(): string {
-    this.done.push(this.slice.join(''))
-    this.slice = []
-    return this.done.join('')
+  utf8(): Uint8Array {
+    this.encodeSlice()
+    const all = new Uint8Array(this.done.reduce((n, part) => n + part.length, 0))
+    let at = 0
+    for (const part of this.done) {
+      all.set(part, at)
+      at += part.length
+    }
+    return all
   }
 }
 
@@ -160,11 +174,11 @@ class TextBuilder {
 export async function modelToText(model: ReportModel, pause: () => Promise<void> = nextTask): Promise<ModelText> {
   const builder = new TextBuilder(pause)
   await builder.write(model, [])
-  return { json: builder.text(), patches: builder.patches }
+  return { utf8: builder.utf8(), patches: builder.patches }
 }
 
 export function modelFromText(text: ModelText): ReportModel {
-  const model = JSON.parse(text.json) as ReportModel
+  const model = JSON.parse(new TextDecoder().decode(text.utf8)) as ReportModel
   for (const [path, value] of text.patches) {
     if (!Object.hasOwn(VALUES, value) || path.length === 0) throw new Error(`报表模型数据损坏: ${JSON.stringify(path)}`)
     let at: unknown = model

@@ -23,7 +23,7 @@ export interface WorkerPort {
 
 export type RenderInThread = (model: ReportModel, format: ReportFormat, options: ReportOptions) => Promise<Uint8Array>
 
-/** Page to worker: one report to build, its model as text (see './modelText'). */
+/** Page to worker: one report to build, its model as text, the text's buffer moved (see './modelText'). */
 export interface RenderRequest {
   id: number
   model: ModelText
@@ -90,7 +90,7 @@ export class ReportRenderer {
     return new Promise<Uint8Array>((resolve, reject) => {
       try {
         const request: RenderRequest = { id, model: text, format, options: { ...options } }
-        worker.postMessage(request)
+        worker.postMessage(request, [text.utf8.buffer as ArrayBuffer])
       } catch (e) {
         console.error('[reports] 报表模型无法交给后台线程，改在页面中生成:', e)
         this.inThread(model, format, options).then(resolve, reject)

@@ -161,7 +161,7 @@ describe('model text', () => {
     expect(Object.is(cells[0].value, -0)).toBe(true)
     expect('style' in cells[3] && 'gap' in back.sections[0]).toBe(true)
     for (const broken of [[['title', 'x'], 'NaN'], [['title'], 'nothing'], [[], 'NaN']] as const) {
-      expect(() => modelFromText({ json: '{"title":"t"}', patches: [broken as never] })).toThrow('报表模型数据损坏')
+      expect(() => modelFromText({ utf8: new TextEncoder().encode('{"title":"t"}'), patches: [broken as never] })).toThrow('报表模型数据损坏')
     }
     // what cannot travel as data is refused, so that the report is built on the page
     const cyclic: Record<string, unknown> = { title: 't', sections: [] }
@@ -177,7 +177,7 @@ describe('model text', () => {
 /** A model with a table of many rows (plus `extra` rows), some cells holding what JSON loses. */
 function largeModel(extra: unknown[] = [], count = 20_000) {
   const rows: unknown[] = Array.from({ length: count }, (_, i) => [
-    { text: `第 ${i} 行 "x"\n`, value: i % 97 === 0 ? NaN : i % 89 === 0 ? -0 : i * 0.125, style: i % 50 === 0 ? undefined : { bold: true } },
+    { text: `第 ${i} 行 "x"\n😀\ud800`, value: i % 97 === 0 ? NaN : i % 89 === 0 ? -0 : i * 0.125, style: i % 50 === 0 ? undefined : { bold: true } },
     i % 1000 === 0 ? { cells: ['a', { text: 'b', value: Infinity }], only: ['pdf'] } : 'y',
   ])
   return {
@@ -194,9 +194,9 @@ describe('model text in slices', () => {
   ])('%s: the text JSON.stringify gives, the same model back', async (_, model, roundTrips) => {
     let pauses = 0
     const text = await modelToText(model as never, async () => void pauses++)
-    expect(text.json).toBe(JSON.stringify(model))
+    expect(new TextDecoder().decode(text.utf8)).toBe(JSON.stringify(model))
     if (roundTrips) {
-      expect(text.json.length).toBeGreaterThan(3 * SLICE_CHARS)
+      expect(text.utf8.length).toBeGreaterThan(3 * SLICE_CHARS)
       expect(pauses).toBeGreaterThanOrEqual(3)
       expect(modelFromText(text)).toStrictEqual(model)
     }
