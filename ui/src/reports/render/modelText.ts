@@ -1,9 +1,8 @@
 // A report model as text for the report worker: its JSON text in UTF-8, whose buffer moves to the
-// worker without a copy, where a structured copy of a model of a few thousand rows holds the page
-// for a few hundred milliseconds (and a copy of its text, or one join of it, still a good part of
-// one task). JSON alone would lose what a model may hold and JSON cannot (undefined entries and
-// properties, NaN, infinities, -0); those few values travel beside the text as patches (a path
-// and the value). A JSON replacer would find them too but calls back into script for every value,
+// worker without a copy (a structured copy of a model of a few thousand rows holds the page for a
+// few hundred milliseconds, and even one copy of its text as a string a good part of a task).
+// JSON alone would lose what a model may hold and JSON cannot (undefined entries and properties,
+// NaN, infinities, -0); those few values travel beside the text as patches (a path and the value). A JSON replacer would find them too but calls back into script for every value,
 // which costs more than the rest together.
 //
 // The text of a large model takes longer to build than one task of the page may last, so it is
@@ -93,9 +92,9 @@ class TextBuilder {
     this.size += text.length
   }
 
-  /** A value that is not walked: its JSON text and the patches inside it. */
-  private whole(value: unknown, path: (string | number)[]): void {
-    this.put(JSON.stringify(value) ?? 'null')
+  /** A value that is not walked: the patches inside it and its JSON text (`null` in an array). */
+  private whole(value: unknown, path: (string | number)[], json: string | undefined = JSON.stringify(value)): void {
+    this.put(json ?? 'null')
     if (value !== null && typeof value === 'object') findPatches(value, path, this.patches)
   }
 
@@ -147,12 +146,15 @@ class TextBuilder {
       const s = special(item)
       if (s) this.patches.push([[...path, key], s])
       else if (typeof item === 'function' || typeof item === 'symbol') throw new Error(`报表模型含有无法传递的值: ${key}`)
-      if (item === undefined) continue
+      const isWalked = walked(item)
+      // JSON leaves out a property without a text (undefined, or an object whose toJSON gives none)
+      const json = isWalked ? '' : JSON.stringify(item)
+      if (json === undefined) continue
       this.put(first ? `${JSON.stringify(key)}:` : `,${JSON.stringify(key)}:`)
       first = false
       path.push(key)
-      if (walked(item)) await this.write(item, path)
-      else this.whole(item, path)
+      if (isWalked) await this.write(item, path)
+      else this.whole(item, path, json)
       path.pop()
     }
     this.put('}')

@@ -190,7 +190,7 @@ describe('model text in slices', () => {
   it.each([
     ['a large table', largeModel(), true],
     ['long arrays of plain values and odd entries', largeModel([null, 3, -0, NaN, undefined, () => 1, [], {}, [[]], new Date(0)], 100), false],
-    ['objects of odd keys and shapes', { title: 't', sections: [], 10: 'ten', 2: 'two', 'a"\u2028': { b: Object.assign(Object.create(null), { c: [1, , 3] }) }, d: new Date(0), e: [{}, []] }, false],
+    ['objects of odd keys and shapes', { title: 't', sections: [], 10: 'ten', 2: 'two', 'a"\u2028': { b: Object.assign(Object.create(null), { c: [1, , 3] }) }, d: new Date(0), e: [{}, []], f: new (class { toJSON() {} })(), g: new (class { toJSON() { return 'g' } })() }, false],
   ])('%s: the text JSON.stringify gives, the same model back', async (_, model, roundTrips) => {
     let pauses = 0
     const text = await modelToText(model as never, async () => void pauses++)
