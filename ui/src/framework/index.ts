@@ -2,7 +2,7 @@
 // dialog facility and the window functions. Everything goes through invoke().
 import { invoke, listen, type EventCallback, type UnlistenFn } from './ipc'
 
-export { invoke, listen, unlisten } from './ipc'
+export { invoke, invokeJsonArgs, listen, unlisten } from './ipc'
 export type { EventCallback, EventMessage, InvokeOptions, UnlistenFn } from './ipc'
 
 // ---------------------------------------------------------------- application

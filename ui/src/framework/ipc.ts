@@ -102,6 +102,22 @@ function install() {
   }
 }
 
+/** Sends one call; `body` throws where the arguments cannot be sent (the call then rejects). */
+function send<T>(cmd: string, kind: 'j' | 'b', body: () => string): Promise<T> {
+  install()
+  return new Promise<T>((resolve, reject) => {
+    const id = nextId++
+    try {
+      const text = body()
+      pending.set(id, { resolve: resolve as (v: unknown) => void, reject })
+      transport().postMessage(`${id}\n${kind}\n${JSON.stringify(cmd)}\n${text}`)
+    } catch (e) {
+      pending.delete(id)
+      reject(e instanceof Error ? e.message : String(e))
+    }
+  })
+}
+
 /**
  * Calls a native command. Resolves with the decoded JSON value of a success and rejects with the
  * failure text itself (a plain string, not an Error).
@@ -111,26 +127,18 @@ export function invoke<T = unknown>(
   args: Record<string, unknown> | Uint8Array | ArrayBuffer = {},
   _options?: InvokeOptions,
 ): Promise<T> {
-  install()
-  return new Promise<T>((resolve, reject) => {
-    const id = nextId++
-    let kind: 'j' | 'b'
-    let body: string
-    try {
-      if (args instanceof Uint8Array || args instanceof ArrayBuffer) {
-        kind = 'b'
-        body = toBase64(args instanceof Uint8Array ? args : new Uint8Array(args))
-      } else {
-        kind = 'j'
-        body = JSON.stringify(args)
-      }
-      pending.set(id, { resolve: resolve as (v: unknown) => void, reject })
-      transport().postMessage(`${id}\n${kind}\n${JSON.stringify(cmd)}\n${body}`)
-    } catch (e) {
-      pending.delete(id)
-      reject(e instanceof Error ? e.message : String(e))
-    }
-  })
+  if (args instanceof Uint8Array || args instanceof ArrayBuffer) {
+    return send(cmd, 'b', () => toBase64(args instanceof Uint8Array ? args : new Uint8Array(args)))
+  }
+  return send(cmd, 'j', () => JSON.stringify(args))
+}
+
+/**
+ * `invoke` with arguments that are JSON text already (an object's text, built by the caller where
+ * one JSON.stringify would hold the page too long). The text is sent as it is.
+ */
+export function invokeJsonArgs<T = unknown>(cmd: string, jsonText: string): Promise<T> {
+  return send(cmd, 'j', () => jsonText)
 }
 
 export type UnlistenFn = () => void

@@ -1,6 +1,10 @@
 // The road of a report to disk: a path from the save dialog (or a folder chosen once for a batch),
 // the bytes through `write_file`, and the offer to reveal the file with `show_in_folder`. The
 // native functions and the dialog service come in as parameters, so the road runs without a window.
+//
+// `write_file` takes the bytes as a JSON array of numbers: a report of a megabyte is a text of a
+// few megabytes, too long to build in one task of the page. `writeFileArguments` builds it a
+// slice of bytes at a time, and the page's bridge sends the finished text as it is.
 import { BatchFileNames } from './fileName'
 import { joinFolderPath, platformSeparator } from './paths'
 
@@ -9,9 +13,11 @@ export interface DialogFilter {
   extensions: string[]
 }
 
-/** The framework functions the road needs: invoke and the dialog facility's save and open. */
+/** The framework functions the road needs: invoke, `write_file` and the dialog facility's save and open. */
 export interface NativeAccess {
   invoke<T = unknown>(command: string, args?: Record<string, unknown>): Promise<T>
+  /** `write_file` with these bytes (see `writeFileArguments`). */
+  writeFile(path: string, bytes: Uint8Array): Promise<unknown>
   save(options: { defaultPath?: string; filters?: DialogFilter[] }): Promise<string | null>
   open(options: { directory?: boolean; multiple?: boolean; title?: string }): Promise<string | string[] | null>
 }
@@ -34,15 +40,32 @@ export function failureText(failure: unknown): string {
   return String(failure)
 }
 
-/** The bytes as the plain array `write_file` takes (a loop: `Array.from` on a large file is several times slower). */
-export function byteList(bytes: Uint8Array): number[] {
-  const list = new Array<number>(bytes.length)
-  for (let i = 0; i < bytes.length; i++) list[i] = bytes[i]
-  return list
+/** Bytes written in one task of the page. */
+export const BYTES_PER_SLICE = 1 << 16
+
+const BYTE_TEXTS = Array.from({ length: 256 }, (_, i) => String(i))
+
+const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0))
+
+/**
+ * The arguments of `write_file` as JSON text, `{"path":…,"contents":[n,…]}`, the text
+ * `JSON.stringify` gives for the bytes as a plain array, built a slice of bytes per task.
+ */
+export async function writeFileArguments(path: string, bytes: Uint8Array, pause: () => Promise<void> = nextTask): Promise<string> {
+  const parts = [`{"path":${JSON.stringify(path)},"contents":[`]
+  for (let start = 0; start < bytes.length; start += BYTES_PER_SLICE) {
+    if (start > 0) await pause()
+    const end = Math.min(start + BYTES_PER_SLICE, bytes.length)
+    const texts = new Array<string>(end - start)
+    for (let i = start; i < end; i++) texts[i - start] = BYTE_TEXTS[bytes[i]]
+    parts.push(start > 0 ? `,${texts.join(',')}` : texts.join(','))
+  }
+  parts.push(']}')
+  return parts.join('')
 }
 
 export function writeReportFile(native: NativeAccess, path: string, bytes: Uint8Array): Promise<unknown> {
-  return native.invoke('write_file', { path, contents: byteList(bytes) })
+  return native.writeFile(path, bytes)
 }
 
 export function showInFolder(native: NativeAccess, path: string): Promise<unknown> {

@@ -33,10 +33,11 @@ const model = {
   meta: ['源文件: 示例.csv'],
   sections: [{ sheet: { name: '统计结果', span: 2 }, blocks: [{ kind: 'table', head: [['参数', '值']], rows: [['AMT', '1.077884']] }] }],
 }
-// the model travels as its JSON text (and patches for what JSON cannot hold)
-worker.postMessage({ id: 1, model: { json: JSON.stringify(model), patches: [] }, format: 'pdf', options: {} })
-worker.postMessage({ id: 2, model: { json: JSON.stringify(model), patches: [] }, format: 'excel', options: {} })
-worker.postMessage({ id: 3, model: { json: JSON.stringify({ title: 'x', sections: [{ blocks: [] }] }), patches: [] }, format: 'excel', options: {} })
+// the model travels as its JSON text in UTF-8 (and patches for what JSON cannot hold)
+const text = (value) => new TextEncoder().encode(JSON.stringify(value))
+worker.postMessage({ id: 1, model: { utf8: text(model), patches: [] }, format: 'pdf', options: {} })
+worker.postMessage({ id: 2, model: { utf8: text(model), patches: [] }, format: 'excel', options: {} })
+worker.postMessage({ id: 3, model: { utf8: text({ title: 'x', sections: [{ blocks: [] }] }), patches: [] }, format: 'excel', options: {} })
 await probe.until(() => failure || replies.length >= 4, 120000)
 worker.terminate()
 if (failure) throw new Error('worker failed: ' + failure)

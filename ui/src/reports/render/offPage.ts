@@ -23,7 +23,7 @@ export interface WorkerPort {
 
 export type RenderInThread = (model: ReportModel, format: ReportFormat, options: ReportOptions) => Promise<Uint8Array>
 
-/** Page to worker: one report to build, its model as text (see './modelText'). */
+/** Page to worker: one report to build, its model as text, the text's buffer moved (see './modelText'). */
 export interface RenderRequest {
   id: number
   model: ModelText
@@ -49,7 +49,7 @@ interface Job {
 
 type State = 'idle' | 'starting' | 'ready' | 'unavailable'
 
-/** A new task of the page: the model's building and its encoding do not hold the page in one piece. */
+/** A new task of the page: the model's building and its text do not hold the page in one piece. */
 const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0))
 
 export class ReportRenderer {
@@ -75,16 +75,23 @@ export class ReportRenderer {
   async render(model: ReportModel, format: ReportFormat, options: ReportOptions = {}): Promise<Uint8Array> {
     if (format === 'csv' || !this.ensureWorker()) return this.inThread(model, format, options)
     await nextTask()
-    // the worker may have been given up meanwhile
+    let text: ModelText
+    try {
+      text = await modelToText(model)
+    } catch (e) {
+      // The model holds something that cannot be handed to the worker.
+      console.error('[reports] 报表模型无法交给后台线程，改在页面中生成:', e)
+      return this.inThread(model, format, options)
+    }
+    // the worker may have been given up or lost meanwhile
     const worker = this.ensureWorker()
     if (!worker) return this.inThread(model, format, options)
     const id = this.nextId++
     return new Promise<Uint8Array>((resolve, reject) => {
       try {
-        const request: RenderRequest = { id, model: modelToText(model), format, options: { ...options } }
-        worker.postMessage(request)
+        const request: RenderRequest = { id, model: text, format, options: { ...options } }
+        worker.postMessage(request, [text.utf8.buffer as ArrayBuffer])
       } catch (e) {
-        // The model holds something that cannot be handed to the worker.
         console.error('[reports] 报表模型无法交给后台线程，改在页面中生成:', e)
         this.inThread(model, format, options).then(resolve, reject)
         return

@@ -203,6 +203,7 @@ describe('template download', () => {
         if (writeFails) throw '写入文件失败: 权限不足'
         return null as never
       },
+      writeFile: (path, bytes) => n.invoke('write_file', { path, contents: [...bytes] }),
       save: async () => save,
       open: async () => null,
     }

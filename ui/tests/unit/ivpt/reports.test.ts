@@ -185,6 +185,7 @@ describe('export', () => {
         }
         return null as never
       },
+      writeFile: (path, bytes) => native.invoke('write_file', { path, contents: [...bytes] }),
       save: async () => saveAnswer,
       open: async () => '/out/',
     }

@@ -217,6 +217,7 @@ describe('export road', () => {
         if (command === 'show_in_folder' && opts.failReveal) throw '无法打开文件管理器'
         return null
       }) as NativeAccess['invoke'],
+      writeFile: (path, bytes) => native.invoke('write_file', { path, contents: [...bytes] }),
       save: async () => (opts.save === undefined ? '/out/r.csv' : opts.save),
       open: async () => opts.folder ?? '/home/u/out',
     }

@@ -73,11 +73,12 @@ describe('the IVRT template', () => {
 describe('downloadIvrtTemplate', () => {
   it('offers the template under its name in the save dialog and writes the workbook there', async () => {
     const invoke = vi.fn(async () => null)
-    const native = { invoke, save: vi.fn(async () => '/tmp/t.xlsx'), open: vi.fn(async () => null) } as unknown as NativeAccess
+    const writeFile = vi.fn(async (_path: string, _bytes: Uint8Array) => null)
+    const native = { invoke, writeFile, save: vi.fn(async () => '/tmp/t.xlsx'), open: vi.fn(async () => null) } as unknown as NativeAccess
     const dialog = { success: vi.fn(async () => true), error: vi.fn(async () => true) }
     expect(await downloadIvrtTemplate(native, dialog)).toBe('/tmp/t.xlsx')
     expect(native.save).toHaveBeenCalledWith({ defaultPath: 'ivrt-template.xlsx', filters: [{ name: 'Excel Files', extensions: ['xlsx'] }] })
-    expect(invoke).toHaveBeenCalledWith('write_file', expect.objectContaining({ path: '/tmp/t.xlsx' }))
+    expect(writeFile).toHaveBeenCalledWith('/tmp/t.xlsx', expect.any(Uint8Array))
     expect(dialog.success).toHaveBeenCalledWith('模板文件已保存!', '下载成功')
   }, 60_000)
 })

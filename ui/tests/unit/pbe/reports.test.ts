@@ -211,6 +211,7 @@ describe('file names and the export road', () => {
         }
         return null
       }) as NativeAccess['invoke'],
+      writeFile: (path, bytes) => native.invoke('write_file', { path, contents: [...bytes] }),
       save: async (o) => `/out/${o.defaultPath}`,
       open: async () => folder,
     }

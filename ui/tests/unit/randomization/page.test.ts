@@ -9,7 +9,7 @@ const bridge = vi.hoisted(() => ({
   save: vi.fn(),
   open: vi.fn(),
 }))
-const native = vi.hoisted(() => ({ invoke: vi.fn() }))
+const native = vi.hoisted(() => ({ invoke: vi.fn(), invokeJsonArgs: vi.fn() }))
 vi.mock('../../../src/api/command-bridge', () => bridge)
 vi.mock('../../../src/framework', () => native)
 
@@ -168,11 +168,12 @@ describe('randomisation page', () => {
     await byId(w, 'export-excel').trigger('click')
     await settled(w)
     expect(bridge.save).toHaveBeenCalledWith({ defaultPath: 'list.v2-randomization.xlsx', filters: [{ name: 'Excel Files', extensions: ['xlsx'] }] })
-    expect(native.invoke).not.toHaveBeenCalled()
+    expect(native.invokeJsonArgs).not.toHaveBeenCalled()
     expect(dialog.dialogState.visible).toBe(false)
 
     bridge.save.mockResolvedValueOnce('/out/r.xlsx')
     native.invoke.mockResolvedValue(null)
+    native.invokeJsonArgs.mockResolvedValue(null)
     await byId(w, 'export-excel').trigger('click')
     await vi.waitFor(() => expect(dialog.dialogState.visible).toBe(true), { timeout: 60_000 })
     expect(byId(w, 'export-excel').text()).toBe('导出中...')
@@ -184,7 +185,8 @@ describe('randomisation page', () => {
       confirmText: '查看',
       cancelText: '关闭',
     })
-    const [command, args] = native.invoke.mock.calls[0] as [string, { path: string; contents: number[] }]
+    const [command, text] = native.invokeJsonArgs.mock.calls[0] as [string, string]
+    const args = JSON.parse(text) as { path: string; contents: number[] }
     expect([command, args.path]).toEqual(['write_file', '/out/r.xlsx'])
     const wb = new ExcelJS.Workbook()
     await wb.xlsx.load(new Uint8Array(args.contents).buffer)
@@ -203,7 +205,7 @@ describe('randomisation page', () => {
     await byId(w, 'generate').trigger('click')
     await flushPromises()
     bridge.save.mockResolvedValueOnce('/ro/r.xlsx')
-    native.invoke.mockRejectedValueOnce('写入文件失败: Permission denied')
+    native.invokeJsonArgs.mockRejectedValueOnce('写入文件失败: Permission denied')
     await byId(w, 'export-excel').trigger('click')
     await settled(w)
     expect(dialog.dialogState).toMatchObject({ type: 'error', title: '导出失败', message: '写入文件失败: Permission denied' })

@@ -5,7 +5,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { table, type ReportModel } from '../../../src/reports/model'
 import { renderReportInThread } from '../../../src/reports/render/inThread'
-import { modelFromText, modelToText } from '../../../src/reports/render/modelText'
+import { SLICE_CHARS, modelFromText, modelToText } from '../../../src/reports/render/modelText'
 import { ReportRenderer, WORKER_LOST_MESSAGE, type RenderReply, type RenderRequest, type WorkerPort } from '../../../src/reports/render/offPage'
 
 const model = (title: string): ReportModel => ({ title, sections: [{ sheet: { name: 'S', span: 2 }, blocks: [table([['a', 'b']])] }] })
@@ -137,7 +137,7 @@ describe('report renderer', () => {
 })
 
 describe('model text', () => {
-  it('gives back the model as it was, with what plain JSON would lose', () => {
+  it('gives back the model as it was, with what plain JSON would lose', async () => {
     const model = {
       title: '\u0000u',
       meta: ['\u0000', 'a\u0000', '', '\u0000n1'],
@@ -155,19 +155,51 @@ describe('model text', () => {
         },
       ],
     }
-    const back = modelFromText(modelToText(model))
+    const back = modelFromText(await modelToText(model))
     expect(back).toStrictEqual(model)
     const cells = (back.sections[0].blocks[0] as { rows: Array<Array<{ value: number }>> }).rows[0]
     expect(Object.is(cells[0].value, -0)).toBe(true)
     expect('style' in cells[3] && 'gap' in back.sections[0]).toBe(true)
     for (const broken of [[['title', 'x'], 'NaN'], [['title'], 'nothing'], [[], 'NaN']] as const) {
-      expect(() => modelFromText({ json: '{"title":"t"}', patches: [broken as never] })).toThrow('报表模型数据损坏')
+      expect(() => modelFromText({ utf8: new TextEncoder().encode('{"title":"t"}'), patches: [broken as never] })).toThrow('报表模型数据损坏')
     }
     // what cannot travel as data is refused, so that the report is built on the page
     const cyclic: Record<string, unknown> = { title: 't', sections: [] }
     cyclic.self = cyclic
-    expect(() => modelToText(cyclic as never)).toThrow()
-    expect(() => modelToText({ title: 't', sections: [], f: () => 1 } as never)).toThrow('报表模型含有无法传递的值')
+    await expect(modelToText(cyclic as never)).rejects.toThrow()
+    const cyclicRow: Record<string, unknown> = { text: 'r' }
+    cyclicRow.row = cyclicRow
+    await expect(modelToText(largeModel([cyclicRow], 100) as never)).rejects.toThrow()
+    await expect(modelToText({ title: 't', sections: [], f: () => 1 } as never)).rejects.toThrow('报表模型含有无法传递的值')
+  })
+})
+
+/** A model with a table of many rows (plus `extra` rows), some cells holding what JSON loses. */
+function largeModel(extra: unknown[] = [], count = 20_000) {
+  const rows: unknown[] = Array.from({ length: count }, (_, i) => [
+    { text: `第 ${i} 行 "x"\n😀\ud800`, value: i % 97 === 0 ? NaN : i % 89 === 0 ? -0 : i * 0.125, style: i % 50 === 0 ? undefined : { bold: true } },
+    i % 1000 === 0 ? { cells: ['a', { text: 'b', value: Infinity }], only: ['pdf'] } : 'y',
+  ])
+  return {
+    title: 't',
+    sections: [{ blocks: [{ kind: 'table', rows: [...rows, ...extra], pdfColumnWidths: Array.from({ length: 70 }, (_, i) => (i % 3 ? i : undefined)) }] }],
+  }
+}
+
+describe('model text in slices', () => {
+  it.each([
+    ['a large table', largeModel(), true],
+    ['long arrays of plain values and odd entries', largeModel([null, 3, -0, NaN, undefined, () => 1, [], {}, [[]], new Date(0)], 100), false],
+    ['objects of odd keys and shapes', { title: 't', sections: [], 10: 'ten', 2: 'two', 'a"\u2028': { b: Object.assign(Object.create(null), { c: [1, , 3] }) }, d: new Date(0), e: [{}, []], f: new (class { toJSON() {} })(), g: new (class { toJSON() { return 'g' } })() }, false],
+  ])('%s: the text JSON.stringify gives, the same model back', async (_, model, roundTrips) => {
+    let pauses = 0
+    const text = await modelToText(model as never, async () => void pauses++)
+    expect(new TextDecoder().decode(text.utf8)).toBe(JSON.stringify(model))
+    if (roundTrips) {
+      expect(text.utf8.length).toBeGreaterThan(3 * SLICE_CHARS)
+      expect(pauses).toBeGreaterThanOrEqual(3)
+      expect(modelFromText(text)).toStrictEqual(model)
+    }
   })
 })
 
@@ -186,8 +218,8 @@ describe('report worker', () => {
       await import('../../../src/reports/render/report.worker')
       expect(posted[0].message).toEqual({ kind: 'ready' })
       const good = model('报告')
-      await scope.onmessage!({ data: { id: 7, model: modelToText(good), format: 'word', options: {} } } as MessageEvent)
-      const broken = modelToText({ title: 'x', sections: [{ blocks: [] }] })
+      await scope.onmessage!({ data: { id: 7, model: await modelToText(good), format: 'word', options: {} } } as MessageEvent)
+      const broken = await modelToText({ title: 'x', sections: [{ blocks: [] }] })
       await scope.onmessage!({ data: { id: 8, model: broken, format: 'excel', options: {} } } as MessageEvent)
       const [done, failed] = posted.slice(1).map((p) => p.message)
       expect(done.kind === 'done' && done.id).toBe(7)

@@ -109,6 +109,7 @@ function fakes(options: { savePath?: string | null; folder?: string | null; fail
       }
       return null
     }) as NativeAccess['invoke'],
+    writeFile: (path, bytes) => native.invoke('write_file', { path, contents: [...bytes] }),
     save: vi.fn(async () => (options.savePath === undefined ? '/out/r.csv' : options.savePath)),
     open: vi.fn(async () => (options.folder === undefined ? '/out' : options.folder)),
   }
@@ -249,7 +250,7 @@ describe('report formats on the way to disk', () => {
   it('refuses a format it does not write with a warning, without building', async () => {
     const warning = vi.fn(async () => true)
     const build = vi.fn()
-    const native = { invoke: vi.fn(), save: vi.fn(), open: vi.fn() }
+    const native = { invoke: vi.fn(), writeFile: vi.fn(), save: vi.fn(), open: vi.fn() }
     const dialog = { confirm: vi.fn(), error: vi.fn(), warning }
     const texts = (f: ReportFormat) => savedFileTexts(f, { reportRevealFailure: false })
     for (const format of ['txt', 'constructor', undefined]) {

@@ -179,6 +179,7 @@ describe('t-test batch export', BUILDS, () => {
         if (command === 'write_file') writes.push(String(args?.path))
         return null
       }) as NativeAccess['invoke'],
+      writeFile: (path, bytes) => native.invoke('write_file', { path, contents: [...bytes] }),
       save: async () => null,
       open: async () => '/home/u/out',
     }
