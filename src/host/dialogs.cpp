@@ -15,6 +15,17 @@ namespace {
 
 wxString wx(const std::string& s) { return wxString::FromUTF8(s); }
 
+// Titles of the file dialogs when the page gives none: the names the system's own dialogs carry in
+// Chinese (the framework's defaults are English).
+const char* const kOpenTitle = "打开";
+const char* const kSaveTitle = "另存为";
+const char* const kFolderTitle = "选择文件夹";
+const char* const kAllFiles = "所有文件 (*)|*";
+
+wxString title_or(const std::optional<std::string>& title, const char* fallback) {
+    return wx(title ? *title : std::string(fallback));
+}
+
 Json path_list(const wxArrayString& paths) {
     Json list = Json::array();
     for (const wxString& p : paths) list.push_back(p.utf8_string());
@@ -25,7 +36,7 @@ Reply run_open(wxWindow* parent, const FileDialogOptions& o) {
     const StartLocation start = start_location(o.default_path);
     if (o.directory) {
         long style = wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST | (o.multiple ? wxDD_MULTIPLE : 0);
-        wxDirDialog dlg(parent, o.title ? wx(*o.title) : wxString(wxDirSelectorPromptStr),
+        wxDirDialog dlg(parent, title_or(o.title, kFolderTitle),
                         wx(start.folder.empty() ? std::string() : start.folder + start.file), style);
         if (dlg.ShowModal() != wxID_OK) return Reply::null();
         if (o.multiple) {
@@ -37,8 +48,8 @@ Reply run_open(wxWindow* parent, const FileDialogOptions& o) {
     }
     const std::string filter = wildcard(o.filters);
     long style = wxFD_OPEN | wxFD_FILE_MUST_EXIST | (o.multiple ? wxFD_MULTIPLE : 0);
-    wxFileDialog dlg(parent, o.title ? wx(*o.title) : wxString(wxFileSelectorPromptStr), wx(start.folder),
-                     wx(start.file), filter.empty() ? wxString(wxFileSelectorDefaultWildcardStr) : wx(filter), style);
+    wxFileDialog dlg(parent, title_or(o.title, kOpenTitle), wx(start.folder), wx(start.file),
+                     filter.empty() ? wx(kAllFiles) : wx(filter), style);
     if (dlg.ShowModal() != wxID_OK) return Reply::null();
     if (o.multiple) {
         wxArrayString paths;
@@ -51,8 +62,8 @@ Reply run_open(wxWindow* parent, const FileDialogOptions& o) {
 Reply run_save(wxWindow* parent, const FileDialogOptions& o) {
     const StartLocation start = start_location(o.default_path);
     const std::string filter = wildcard(o.filters);
-    wxFileDialog dlg(parent, o.title ? wx(*o.title) : wxString(wxFileSelectorPromptStr), wx(start.folder),
-                     wx(start.file), filter.empty() ? wxString(wxFileSelectorDefaultWildcardStr) : wx(filter),
+    wxFileDialog dlg(parent, title_or(o.title, kSaveTitle), wx(start.folder), wx(start.file),
+                     filter.empty() ? wx(kAllFiles) : wx(filter),
                      wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dlg.ShowModal() != wxID_OK) return Reply::null();
     return Reply::value(dlg.GetPath().utf8_string());
