@@ -7,6 +7,7 @@
 // slice of bytes at a time, and the page's bridge sends the finished text as it is.
 import { BatchFileNames } from './fileName'
 import { joinFolderPath, platformSeparator } from './paths'
+import { nextTask } from '../utils/tasks'
 
 export interface DialogFilter {
   name: string
@@ -44,8 +45,6 @@ export function failureText(failure: unknown): string {
 export const BYTES_PER_SLICE = 1 << 16
 
 const BYTE_TEXTS = Array.from({ length: 256 }, (_, i) => String(i))
-
-const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0))
 
 /**
  * The arguments of `write_file` as JSON text, `{"path":…,"contents":[n,…]}`, the text

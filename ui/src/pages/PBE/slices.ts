@@ -1,6 +1,7 @@
 // Long loops over imported rows are written as generators that pause every SLICE_ROWS rows. Run
 // to the end at once (tests, small files) or in slices with the page's thread free in between,
 // so that a 100,000-row file does not hold the page for longer than a short moment.
+import { nextTask } from '../../utils/tasks'
 
 /** Rows handled between two pauses. */
 export const SLICE_ROWS = 5000
@@ -13,8 +14,6 @@ export function runToEnd<T>(steps: Steps<T>): T {
   while (!r.done) r = steps.next()
   return r.value
 }
-
-const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0))
 
 /** Runs the steps, giving the page's thread back at every pause. */
 export async function runInSlices<T>(steps: Steps<T>, pause: () => Promise<void> = nextTask): Promise<T> {

@@ -1,20 +1,16 @@
 // Charts are drawn one after another, each in a task of its own with a frame between them, so
 // that the charts of a large result (two of 100,000 points) never hold the page up together.
+import { nextPaint } from '../../utils/tasks'
+
 type Job = () => void
 
 const queue: Job[] = []
 let running = false
 
+// After the next frame (or a short wait where frames stop, e.g. while the window is hidden: the
+// charts are drawn anyway).
 function later(next: () => void) {
-  let done = false
-  const go = () => {
-    if (done) return
-    done = true
-    setTimeout(next, 0)
-  }
-  if (typeof requestAnimationFrame === 'function') requestAnimationFrame(go)
-  // Frames stop while the window is hidden; the charts are drawn anyway.
-  setTimeout(go, 100)
+  void nextPaint().then(next)
 }
 
 function runNext() {

@@ -5,13 +5,11 @@
 import type { TTestResultRecord } from '../../stats'
 import { computeTest, type TestRequest } from './testRequest'
 import { packForTransfer, unpackTransferredInSlices } from './transfer'
+import { nextTask } from '../../utils/tasks'
 
 const START_WAIT_MS = 8000
 
 type Reply = { ready: true } | { id: number; ok: true; result: unknown } | { id: number; ok: false; message: string }
-
-// Between two slices of a long result the page draws.
-const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0))
 
 class WorkerUnavailable extends Error {}
 

@@ -6,6 +6,7 @@ import type { ImportedFile } from '../../api/importTypes'
 import { readWithPaths, useFileIntake, type FileReader } from '../../composables/fileIntake'
 import { useDialog } from '../../composables/useDialog'
 import { useHistoryStore, type HistoryRecord } from '../../stores/history'
+import { nextPaint } from '../../utils/tasks'
 import {
   checkFileParameters,
   columnDefaults,
@@ -39,24 +40,6 @@ import {
 } from './table'
 
 export type PageView = 'input' | 'result'
-
-/**
- * Resolves after the page has had the chance to draw (the next frame, or a short wait where frames
- * do not come, e.g. while the window is hidden), so that a state such as "计算中..." shows before
- * long work starts and the page stays responsive between the pieces of a run.
- */
-export function nextPaint(): Promise<void> {
-  return new Promise((resolve) => {
-    let done = false
-    const go = () => {
-      if (done) return
-      done = true
-      setTimeout(resolve, 0)
-    }
-    if (typeof requestAnimationFrame === 'function') requestAnimationFrame(go)
-    setTimeout(go, 100)
-  })
-}
 
 export interface TTestPageOptions {
   /** The file reader (by default read_excel_files with the requested paths attached). */

@@ -11,6 +11,7 @@
 // `SLICE_CHARS` of text the slice is encoded and the page gets a new task. The text is the one
 // `JSON.stringify` gives.
 import type { ReportModel } from '../model/types'
+import { nextTask } from '../../utils/tasks'
 
 type Special = 'undefined' | 'NaN' | 'Infinity' | '-Infinity' | '-0'
 export type Patch = [path: (string | number)[], value: Special]
@@ -66,8 +67,6 @@ const VALUES: Record<Special, unknown> = { undefined: undefined, NaN: NaN, Infin
 const LONG_ARRAY = 64
 /** Text written in one task of the page, in characters. */
 export const SLICE_CHARS = 1 << 18
-
-const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0))
 
 /** Plain objects and arrays are walked; anything else (a Date) is stringified whole, as JSON does. */
 function walked(value: unknown): value is object {

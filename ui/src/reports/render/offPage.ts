@@ -12,6 +12,7 @@
 // as the same message the page's thread would have raised. CSV, a plain text join, stays on the page.
 import type { ReportFormat, ReportModel, ReportOptions } from '../model/types'
 import { modelToText, type ModelText } from './modelText'
+import { nextTask } from '../../utils/tasks'
 
 /** The members of a Worker the renderer uses (tests hand in a stand-in). */
 export interface WorkerPort {
@@ -48,9 +49,6 @@ interface Job {
 }
 
 type State = 'idle' | 'starting' | 'ready' | 'unavailable'
-
-/** A new task of the page: the model's building and its text do not hold the page in one piece. */
-const nextTask = () => new Promise<void>((resolve) => setTimeout(resolve, 0))
 
 export class ReportRenderer {
   private worker: WorkerPort | null = null
