@@ -69,6 +69,7 @@ export const treatLabel = (value: ImportValue | undefined) => (value === undefin
  * and compared whole, so "t" is test but "T " and " R" are neither.
  */
 export function productOfLabel(label: string): 'T' | 'R' | null {
+  if (label === 'T' || label === 'R') return label
   const upper = label.toUpperCase()
   return upper === 'T' || upper === 'R' ? upper : null
 }
