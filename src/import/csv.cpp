@@ -38,10 +38,12 @@ bool CsvReader::next(std::vector<std::string_view>& fields) {
     const std::size_t n = s_.size();
     const char* s = s_.data();
     // Empty lines are no records.
+    empty_before_ = 0;
     while (pos_ < n && (s[pos_] == '\r' || s[pos_] == '\n')) {
         if (s[pos_] == '\r' && pos_ + 1 < n && s[pos_ + 1] == '\n') ++pos_;
         ++pos_;
         ++line_;
+        ++empty_before_;
     }
     if (pos_ >= n) return false;
     record_line_ = line_;

@@ -35,6 +35,8 @@ public:
 
     // The line on which the last record started (1-based).
     std::size_t line() const { return record_line_; }
+    // The empty lines skipped just before the last record.
+    std::size_t empty_lines_before() const { return empty_before_; }
 
 private:
     [[noreturn]] void fail_utf8(std::size_t field, std::string_view bytes) const;
@@ -45,6 +47,7 @@ private:
     std::size_t pos_ = 0;
     std::size_t line_ = 1;
     std::size_t record_line_ = 0;
+    std::size_t empty_before_ = 0;
     std::size_t records_ = 0;
     std::size_t width_ = 0;
     std::string joined_;

@@ -76,8 +76,10 @@ bool has_value(const sheet::Cell& c) {
 
 void write_sheet(Writer& w, const sheet::Sheet& sh, const sheet::Workbook& wb) {
     w.text(sh.name);
-    w.out += ",\"rows\":[";
     const auto& cells = sh.cells;
+    w.out += ",\"firstRow\":";
+    w.integer(cells.empty() ? 1 : std::int64_t{cells.front().row} + 1);
+    w.out += ",\"rows\":[";
     if (!cells.empty()) {
         std::int64_t first_col = cells.front().col;
         for (const auto& e : cells) first_col = std::min<std::int64_t>(first_col, e.col);
@@ -147,9 +149,20 @@ SheetsRead csv_sheets_json(std::string text, const std::string& name) {
     w.out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(kMaxFileReply, 2 * text.size() + 1024)));
     advise_large_pages(w.out.data(), w.out.capacity());
     try {
-        w.out += "[{\"name\":\"Sheet1\",\"rows\":[";
-        for (bool first = true;; first = false) {
-            if (!reader.next(fields)) break;
+        // Empty lines before the first record move the table down; empty lines between records
+        // are empty rows. So every row keeps the number it has in the file, as a spreadsheet
+        // program shows it.
+        bool more = reader.next(fields);
+        w.out += "[{\"name\":\"Sheet1\",\"firstRow\":";
+        w.integer(more ? static_cast<std::int64_t>(reader.empty_lines_before()) + 1 : 1);
+        w.out += ",\"rows\":[";
+        for (bool first = true; more; first = false, more = reader.next(fields)) {
+            if (!first) {
+                for (std::size_t k = reader.empty_lines_before(); k > 0; --k) {
+                    w.need(3);
+                    w.out += ",[]";
+                }
+            }
             w.need(2);
             w.out += first ? "[" : ",[";
             // Up to the last field with a value.

@@ -2,11 +2,13 @@
 // Every sheet of a CSV or workbook file as rows of raw cell values, for pages that read whole
 // workbooks themselves (the PBE page). The reply, sheets in workbook order:
 //
-//   [{"name": "参比制剂", "rows": [["Batches", "Container", ...], [1, 2.5, "REF", true], [], ...]}, ...]
+//   [{"name": "参比制剂", "firstRow": 1, "rows": [["Batches", "Container", ...], [1, 2.5, "REF", true], [], ...]}, ...]
 //
 // - rows run from the first to the last row of the sheet's used range (the rectangle from the
 //   top-left-most to the bottom-right-most stored cell); each row starts at the range's first
 //   column. An empty row is written as []; nothing is written after the last stored row.
+// - firstRow is the sheet's own number (1-based) of the first row written, so the k-th row (from 0)
+//   is row firstRow + k of the sheet; 1 for a sheet without cells.
 // - a cell is its raw value: a number (integer cells as integers, other numbers in the shortest
 //   form that reads back: 1.0, 2.5, 1e-7), a text exactly as stored, or a boolean. An empty cell
 //   inside a row is null; trailing empty cells of a row are cut.
@@ -16,8 +18,10 @@
 //   converted to the same numbers (a text that is no date stays text), durations are days.
 // - error values (#DIV/0!, #N/A) and numbers that are not finite are empty cells (null).
 // - a CSV file (lower-cased path ending in ".csv") is one sheet named "Sheet1", read by the
-//   strict CSV reader of the import: every record is a row (empty lines are no records), a field
-//   that reads as a number is a number, an empty field is null, any other field is its text.
+//   strict CSV reader of the import: every record is a row, a field that reads as a number is a
+//   number, an empty field is null, any other field is its text. Empty lines between records are
+//   empty rows ([]); empty lines before the first record count in its firstRow, those after the
+//   last are not written.
 //
 // The same limits as the import hold: at most 4,000,000 stored cells over all sheets and a reply
 // of at most 256 MiB, texts counted at every reference.

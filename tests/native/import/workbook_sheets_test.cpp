@@ -39,6 +39,31 @@ TEST(WorkbookSheets, RowsAndCellsOfOneSheet) {
     EXPECT_EQ(v[2]["rows"][0], Json::array({"说明文字"}));         // the used range starts at B2
 }
 
+// Empty lines of a CSV file keep the rows at their numbers in the file: those before the first
+// record move firstRow down, those between records are empty rows, those at the end are not written.
+TEST(WorkbookSheets, CsvEmptyLinesKeepRowNumbers) {
+    struct Case {
+        const char* text;
+        int first_row;
+        const char* rows;
+    };
+    const Case cases[] = {
+        {"a,b\n1,2\n", 1, R"([["a","b"],[1,2]])"},
+        {"\n\na,b\n1,2\n\n\n3,4\n\n\n", 3, R"([["a","b"],[1,2],[],[],[3,4]])"},
+        {"\xEF\xBB\xBF\r\na,b\r\n\r\n1,2\r", 2, R"([["a","b"],[],[1,2]])"},
+        {"a,b\n\"x\ny\",2\n\n3,4\n", 1, R"([["a","b"],["x\ny",2],[],[3,4]])"},
+        {"\n\n", 1, "[]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const SheetsRead r = csv_sheets_json(c.text, "t.csv");
+        ASSERT_TRUE(r.ok) << r.text;
+        const Json sheet = Json::parse(r.text).at(0);
+        EXPECT_EQ(sheet["firstRow"], c.first_row);
+        EXPECT_EQ(sheet["rows"], Json::parse(c.rows));
+    }
+}
+
 TEST(WorkbookSheets, FailureTexts) {
     const std::string whole = read_bytes(fixture("sheets.xlsx"));
     const std::string cut = write_file("cut.xlsx", whole.substr(0, whole.size() / 2));

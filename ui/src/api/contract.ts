@@ -225,6 +225,9 @@ export type CellErrorType = CellError['error_type']
 /** One sheet with its rows in order: raw cells, null for an empty cell inside a row, empty rows as []. */
 export const WorkbookSheetSchema = record('WorkbookSheet', {
   name: text,
+  /** The sheet's number (1-based) of the first row in `rows`: where the used range begins, or the
+   *  line of a CSV file's first record. The command always writes it; absent counts as 1. */
+  firstRow: optional(int),
   rows: list(list(ImportValueSchema)),
 })
 

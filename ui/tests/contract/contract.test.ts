@@ -4,13 +4,16 @@
 // A type declared as text where a command writes a boolean (or the reverse), a key the command
 // writes but the page does not declare, or a declared key the command never writes, fails here.
 import { execFileSync } from 'node:child_process'
-import { readFileSync } from 'node:fs'
+import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs'
+import { tmpdir } from 'node:os'
 import { join } from 'node:path'
+import ExcelJS from 'exceljs'
 import { describe, expect, expectTypeOf, it, vi } from 'vitest'
 import * as bridge from '../../src/api/command-bridge'
 import * as contract from '../../src/api/contract'
 import type { IvptResult, PbeResult } from '../../src/api/contract'
 import { problemsOf } from '../../src/api/schema'
+import { parsePbeWorkbook } from '../../src/pages/PBE/workbook'
 
 const INVOKE = process.env.ORLUNE_INVOKE
 if (!INVOKE) throw new Error('ORLUNE_INVOKE must name the orlune-invoke program (ctest sets it)')
@@ -143,6 +146,38 @@ describe('read_workbook_sheets', () => {
     const csv = await bridge.readWorkbookSheetsNative(join(__dirname, '../e2e/fixtures/pbe-small.csv'))
     for (const sheet of [...template, ...csv]) expect(problemsOf(contract.WorkbookSheetSchema, sheet)).toEqual([])
     expect(template[0].rows[1]).toEqual([1, 1, 'B', 'REF', 4.47])
+    // Row numbers in the page's messages count from where each table begins.
+    expect([...template, ...csv].map((s) => s.firstRow)).toEqual([1, 1, 1, 1])
+  })
+})
+
+describe('row numbers of a PBE file read through read_workbook_sheets', () => {
+  const HEADER = ['Batches', 'Container', 'Stage', 'Product', 'Measurement']
+  const dir = mkdtempSync(join(tmpdir(), 'orlune-rows-'))
+
+  async function xlsxWithTableFromRow3(): Promise<string> {
+    const book = new ExcelJS.Workbook()
+    const sheet = book.addWorksheet('S')
+    const rows = [HEADER, ['B1', 1, 'B', 'REF', 2.5], ['B1', 1, 'M', 'REF', 2.6], ['B1', 1, 'E', 'REF', 'x']]
+    rows.forEach((r, i) => (sheet.getRow(3 + i).values = r))
+    const path = join(dir, 'from-row-3.xlsx')
+    await book.xlsx.writeFile(path)
+    return path
+  }
+
+  function csvWithEmptyLines(): string {
+    const path = join(dir, 'empty-lines.csv')
+    writeFileSync(path, `\r\n${HEADER.join(',')}\r\nB1,1,B,REF,2.5\r\n\r\n\r\nB1,1,M,REF,x\r\nB1,1,E,REF,2.7\r\n\r\n`)
+    return path
+  }
+
+  it.each([
+    ['a sheet whose header is on row 3', xlsxWithTableFromRow3],
+    ['a CSV file with empty lines before the header and between rows', csvWithEmptyLines],
+  ])('name a bad value by its row in the file (row 6): %s', async (_name, make) => {
+    const sheets = await bridge.readWorkbookSheetsNative(await make())
+    const file = parsePbeWorkbook(sheets, 'f')
+    expect(file.validation.rowErrors.map((e) => [e.row, e.message])).toEqual([[6, '[' + sheets[0].name + '] 测量值必须为正数']])
   })
 })
 

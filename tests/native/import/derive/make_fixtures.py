@@ -246,7 +246,8 @@ CSV_TEXT = ("\ufeffdonor,replicate,treat,AMT,Jmax,,note\r\n"
 CSV_NUMBER = re.compile(r"[+-]?(?:(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?|(?i:inf|infinity|nan))\Z")
 
 
-def parse_csv(text):
+def parse_csv(text, empty_lines=False):
+    """The records of a CSV text; with empty_lines, an empty line is a None among them."""
     text = text.lstrip("\ufeff")
     recs, field, rec, i, q = [], "", [], 0, False
     while i < len(text):
@@ -264,6 +265,8 @@ def parse_csv(text):
         if ch in "\r\n":
             if rec or field:
                 rec.append(field); recs.append(rec)
+            elif empty_lines:
+                recs.append(None)
             rec, field = [], ""
             i += 2 if text[i:i + 2] == "\r\n" else 1
             continue
@@ -672,6 +675,7 @@ def expected_sheets(sheets, fmt):
     out = []
     for name, cells in sheets:
         rows = []
+        first_row = min(r for r, _ in cells) + 1 if cells else 1
         if cells:
             r0, r1 = min(r for r, _ in cells), max(r for r, _ in cells)
             c0 = min(c for _, c in cells)
@@ -681,13 +685,25 @@ def expected_sheets(sheets, fmt):
                 while line and line[-1] is None:
                     line.pop()
                 rows.append(line)
-        out.append({"name": name, "rows": rows})
+        out.append({"name": name, "firstRow": first_row, "rows": rows})
     return out
 
 
 def expected_csv_sheets(text):
+    """Empty lines before the first record move it down (firstRow); those between records are
+    empty rows; those after the last record are not written."""
+    recs = parse_csv(text, empty_lines=True)
+    lead = 0
+    while recs and recs[0] is None:
+        recs.pop(0)
+        lead += 1
+    while recs and recs[-1] is None:
+        recs.pop()
     rows = []
-    for rec in parse_csv(text):
+    for rec in recs:
+        if rec is None:
+            rows.append([])
+            continue
         line = []
         for f in rec:
             if f == "":
@@ -700,7 +716,7 @@ def expected_csv_sheets(text):
         while line and line[-1] is None:
             line.pop()
         rows.append(line)
-    return [{"name": "Sheet1", "rows": rows}]
+    return [{"name": "Sheet1", "firstRow": lead + 1 if recs else 1, "rows": rows}]
 
 
 # ---- text amplification (written at test time by check_memory.py, not committed) ------------------

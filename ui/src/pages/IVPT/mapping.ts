@@ -61,7 +61,18 @@ export function cellLogValue(value: ImportValue | undefined): number | null {
   return Number.isFinite(n) ? n : null
 }
 
-const cellText = (value: ImportValue | undefined) => (value === undefined || value === null ? '' : String(value))
+/** The treat label as it is sent: the cell as text (a number 1 gives "1"), neither trimmed nor upper-cased. */
+export const treatLabel = (value: ImportValue | undefined) => (value === undefined || value === null ? '' : String(value))
+
+/**
+ * The product a label stands for in the calculation: upper-cased with the full Unicode case mapping
+ * and compared whole, so "t" is test but "T " and " R" are neither.
+ */
+export function productOfLabel(label: string): 'T' | 'R' | null {
+  if (label === 'T' || label === 'R') return label
+  const upper = label.toUpperCase()
+  return upper === 'T' || upper === 'R' ? upper : null
+}
 
 /**
  * The data rows that passed the row check, in file order. The k-th row pairs with the k-th row
@@ -89,7 +100,7 @@ export function mapImportToIvptData(file: IvptImport): IvptDataRow[] {
     const out: IvptDataRow = {
       donor: cellNumber(row[donor]),
       replicate: replicate === undefined ? 0 : cellNumber(row[replicate]) || 0,
-      treat: cellText(row[treat]),
+      treat: treatLabel(row[treat]),
       amt: cellNumber(row[amt]),
       jmax: cellNumber(row[jmax]),
     }

@@ -1,10 +1,12 @@
-// One file of a PBE run: its command input, the calculate_pbe call and its result item; and the
-// form in which a run's items are kept in the history.
+// The PBE run: each file's command input, the calculate_pbe call and its result item, one file
+// after the other; and the form in which a run's items are kept in the history.
 import type { PbeInput, PbeResult } from '../../api/command-bridge'
+import { runAnalysisFiles, type RunDialog, type RunOutcome } from '../../components/analysis/analysisRun'
 import { failureText } from '../../reports/exportRoad'
 import { formatFixed } from './format'
 import { pbeDesignWarnings, toPbeInputInSlices } from './input'
 import { decidingFigures, localTimestamp, type PbeResultItem } from './resultItem'
+import type { NewHistoryRecord } from '../../stores/history'
 import type { PbeImportedFile } from './workbook'
 
 export type PbeCalculate = (input: PbeInput) => Promise<PbeResult>
@@ -90,5 +92,31 @@ export function historyItems(items: readonly PbeResultItem[], budget = HISTORY_R
     if (size > left) return { ...rest }
     left -= size
     return { ...rest, rawData, rawHeaders }
+  })
+}
+
+export interface PbeRunDeps {
+  calculate: PbeCalculate
+  dialog: RunDialog
+  addRecord: (record: NewHistoryRecord) => string
+  show: (items: PbeResultItem[]) => void
+  setRunning: (running: boolean) => void
+}
+
+/**
+ * The run over the page's files: every file in list order, a failed file reported and passed
+ * over, the items shown, one history record (its items with their raw rows while these stay
+ * small). Resolves with the outcome, or null when there was nothing to run.
+ */
+export function runPbeCalculation(files: readonly PbeImportedFile[], deps: PbeRunDeps): Promise<RunOutcome<PbeResultItem> | null> {
+  return runAnalysisFiles<PbeImportedFile, PbeResultItem>({
+    files,
+    type: 'PBE',
+    calculate: (file) => calculatePbeFile(file, deps.calculate),
+    stored: (items) => historyItems(items),
+    show: deps.show,
+    setRunning: deps.setRunning,
+    dialog: deps.dialog,
+    addRecord: deps.addRecord,
   })
 }

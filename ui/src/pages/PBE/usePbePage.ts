@@ -2,7 +2,6 @@
 // the results, reopening a history entry, the template and the exports.
 import { computed, markRaw, ref } from 'vue'
 import { calculatePbeNative } from '../../api/command-bridge'
-import { runAnalysisFiles } from '../../components/analysis/analysisRun'
 import { useBatchExport } from '../../components/analysis/batchExport'
 import { fetchEmbeddedTemplate, saveTemplate } from '../../components/analysis/templateDownload'
 import { useAnalysisResults } from '../../components/analysis/useAnalysisResults'
@@ -12,10 +11,10 @@ import { useDialog } from '../../composables/useDialog'
 import { useHistoryEntry } from '../../composables/useHistoryEntry'
 import { frameworkNative } from '../../reports/native'
 import { exportPbeBatch, exportPbeResult } from '../../reports/pbe/export'
-import { useHistoryStore, type HistoryRecord, type NewHistoryRecord } from '../../stores/history'
+import { useHistoryStore, type HistoryRecord } from '../../stores/history'
 import { READ_FAILURE_TITLE, readFailureNotice, readPbeFiles } from './readFiles'
 import type { PbeResultItem } from './resultItem'
-import { calculatePbeFile, historyItems } from './run'
+import { runPbeCalculation } from './run'
 import type { PbeImportedFile } from './workbook'
 
 export const TEMPLATE_NAME = 'PBE-template.xlsx'
@@ -53,20 +52,14 @@ export function usePbePage() {
     view.showRun(items)
   })
 
-  // A history record keeps the items with their raw rows only while these stay small.
-  const addRecord = (record: NewHistoryRecord) =>
-    history.addRecord({ ...record, resultData: historyItems(record.resultData as PbeResultItem[]) })
-
   async function run(): Promise<void> {
     if (running.value) return
-    await runAnalysisFiles<PbeImportedFile, PbeResultItem>({
-      files: intake.files.value,
-      type: 'PBE',
-      calculate: (file) => calculatePbeFile(file, calculatePbeNative),
+    await runPbeCalculation(intake.files.value, {
+      calculate: calculatePbeNative,
+      dialog,
+      addRecord: history.addRecord,
       show: view.showRun,
       setRunning: (on) => (running.value = on),
-      dialog,
-      addRecord,
     })
   }
 

@@ -9,6 +9,8 @@ import { SLICE_ROWS, runInSlices, runToEnd, type Steps } from './slices'
 /** One sheet as the reader gives it: rows of cells in sheet order, empty rows as empty arrays. */
 export interface PbeSheet {
   name: string
+  /** The sheet's number of the first row in `rows` (1 when absent): the table may begin lower down. */
+  firstRow?: number
   rows: ReadonlyArray<ReadonlyArray<PbeCell>>
 }
 
@@ -202,6 +204,12 @@ function* rowCheckSteps(sheet: PbeSheet, headers: readonly string[], sheetName: 
 
 // ------------------------------------------------------------------ the whole workbook
 
+/** The empty rows of a sheet above its first read row. */
+function rowsAbove(sheet: PbeSheet): number {
+  const first = sheet.firstRow ?? 1
+  return Number.isInteger(first) && first > 1 ? first - 1 : 0
+}
+
 /**
  * Merges every data sheet of a workbook into one file record (without `path`). Sheets named as
  * instructions are left out and named in the header messages; the first data sheet gives the
@@ -237,11 +245,14 @@ function* parseSteps(workbook: PbeWorkbook, fileName: string): Steps<PbeImported
     invalidRows: 0,
   }
   const data: PbeRow[] = []
-  let start = 2
+  // Row numbers run on through the sheets as if they stood one under the other; on each sheet a
+  // row's number is its own row number plus the rows of the sheets before it.
+  let before = 0
   for (const sheet of dataSheets) {
     validation.totalRows += sheet.rows.length
-    const check = yield* rowCheckSteps(sheet, headers, sheet.name, start)
-    start += sheet.rows.length
+    const above = rowsAbove(sheet)
+    const check = yield* rowCheckSteps(sheet, headers, sheet.name, before + above + 2)
+    before += above + sheet.rows.length
     for (const row of check.rows) data.push(row)
     for (const e of check.rowErrors) validation.rowErrors.push(e)
     validation.validRows += check.validRows

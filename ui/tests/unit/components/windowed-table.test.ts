@@ -126,6 +126,34 @@ describe('WindowedTable', () => {
     w.unmount()
   })
 
+  it('shows the resize cursor over the whole document while a column is dragged, and only then', async () => {
+    const w = mount(Host, { props: { rows: rows.slice(0, 10), columns }, attachTo: document.body })
+    const button = document.createElement('button')
+    button.style.cursor = 'pointer'
+    document.body.appendChild(button)
+    const cursorOf = (el: Element) => getComputedStyle(el).cursor
+    const selectable = () => getComputedStyle(document.body).userSelect
+    expect(cursorOf(button)).toBe('pointer')
+    const before = selectable()
+
+    await w.findAll('[data-resize-handle]')[1].trigger('mousedown', { clientX: 500 })
+    document.dispatchEvent(new MouseEvent('mousemove', { clientX: 520 }))
+    for (const el of [document.documentElement, document.body, button, w.get('td').element]) expect(cursorOf(el)).toBe('col-resize')
+    expect(selectable()).toBe('none')
+
+    document.dispatchEvent(new MouseEvent('mouseup'))
+    expect(cursorOf(button)).toBe('pointer')
+    expect(cursorOf(document.body)).not.toBe('col-resize')
+    expect(selectable()).toBe(before)
+
+    // A table removed in the middle of a drag gives the document its cursor back.
+    await w.findAll('[data-resize-handle]')[0].trigger('mousedown', { clientX: 500 })
+    expect(cursorOf(button)).toBe('col-resize')
+    w.unmount()
+    expect(cursorOf(button)).toBe('pointer')
+    button.remove()
+  })
+
   it('draws rows made on demand from a count and a function, asking only for the rows in view', async () => {
     const asked: number[] = []
     const w = mount(WindowedTable<string[]>, {

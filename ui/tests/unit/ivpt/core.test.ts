@@ -16,6 +16,7 @@ import {
   shownResult,
 } from '../../../src/pages/IVPT/display'
 import { cellLogValue, findIvptColumns, mapImportToIvptData } from '../../../src/pages/IVPT/mapping'
+import { previewRows, unassignedLabelLines, unassignedLabels } from '../../../src/pages/IVPT/preview'
 import { buildIvptFileResult, ivptSkipReasons, runIvptCalculation } from '../../../src/pages/IVPT/run'
 import { formatFixed, IVPT_SETTINGS_KEY, storedDecimalPlaces, useIvptSettings } from '../../../src/pages/IVPT/settings'
 import { fileResult, ivptResult, NO_INTERVAL } from './fixtures'
@@ -147,6 +148,57 @@ describe('mapImportToIvptData', () => {
 })
 
 // ---------------------------------------------------------------- run
+
+describe('rows whose label counts as neither product', () => {
+  // Labels upper-cased with the full case mapping and compared whole, never trimmed.
+  const labels: Array<[unknown, boolean]> = [
+    ['T', false],
+    ['t', false],
+    ['r', false],
+    ['R ', true],
+    [' T', true],
+    ['T1', true],
+    ['REF', true],
+    ['ß', true],
+    ['ｔ', true],
+    [null, true],
+    [1, true],
+  ]
+  // Row 3 of the file is empty (skipped), so the data rows sit on rows 2 and 4 onwards.
+  const rowIndex = (k: number) => (k === 0 ? 2 : k + 3)
+  const file = {
+    headers: ['donor', 'replicate', 'Treatment ', 'AMT', 'Jmax'],
+    data: labels.map(([label], k) => ({ donor: k + 1, replicate: 1, 'Treatment ': label, AMT: 1, Jmax: 1 })),
+    validation: {
+      row_validations: [
+        { row_index: 1, status: 'header', errors: [] },
+        ...labels.map((_l, k) => ({ row_index: rowIndex(k), status: 'valid', errors: [] })),
+        { row_index: 3, status: 'skipped', errors: [] },
+      ],
+    },
+  }
+
+  it('counts them, names the first five with the row in the file, and says what to do', () => {
+    const rows = previewRows(file.data as never, file.validation as never)
+    const found = unassignedLabels(rows, 'Treatment ')
+    const expected = labels.flatMap(([label, neither], k) => (neither ? [{ number: rowIndex(k), label: label === null ? '' : String(label) }] : []))
+    expect(found.count).toBe(expected.length)
+    expect(found.first).toEqual(expected.slice(0, 5))
+    expect(unassignedLabelLines(found, 'Treatment ')).toEqual([
+      '处理标签提示: 发现 8 行的 Treatment 既不是 T 也不是 R,这些行不会计入受试制剂或参比制剂',
+      '第 6 行 "R "; 第 7 行 " T"; 第 8 行 "T1"; 第 9 行 "REF"; 第 10 行 "ß" 等 8 行',
+      '请将这些行的标签改为 T 或 R(前后不能有空格),保存后重新导入文件',
+    ])
+    // the same comparison as the rows sent: the test and reference rows keep their labels
+    expect(mapImportToIvptData({ name: 'f', ...file } as never).map((r) => r.treat).slice(0, 4)).toEqual(['T', 't', 'r', 'R '])
+  })
+
+  it('finds nothing without a treat column or when every label is T or R', () => {
+    const rows = previewRows(file.data.slice(0, 3) as never, null)
+    expect(unassignedLabels(rows, 'Treatment ')).toEqual({ count: 0, first: [] })
+    expect(unassignedLabels(previewRows(file.data as never, null), undefined)).toEqual({ count: 0, first: [] })
+  })
+})
 
 describe('runIvptCalculation', () => {
   const HEADERS = ['donor', 'replicate', 'treat', 'AMT', 'Jmax']

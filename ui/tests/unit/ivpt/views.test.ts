@@ -185,6 +185,26 @@ describe('DataPreview', () => {
   it('asks for a file when none is chosen', () => {
     expect(mount(DataPreview, { props: { file: null } }).text()).toBe('请选择左侧文件查看数据详情')
   })
+
+  it('names the rows whose label is neither T nor R, with the label quoted and its blanks kept', async () => {
+    const labelled = (treats: string[]): ImportedFile => ({
+      name: 'b.csv',
+      headers: ['donor', 'replicate', 'treat', 'AMT', 'Jmax'],
+      data: treats.map((treat, k) => ({ donor: 1 + (k >> 1), replicate: 1, treat, AMT: 1, Jmax: 1 })),
+      validation: null as never,
+    })
+    const w = mount(DataPreview, { props: { file: labelled(['T', 'R', 't', 'R ']) } })
+    await flushPromises()
+    const box = w.get('[data-testid="ivpt-preview-label-box"]')
+    expect(box.text()).toContain('发现 1 行的 treat 既不是 T 也不是 R')
+    const rows = w.get('[data-testid="ivpt-preview-label-rows"]')
+    expect(rows.element.textContent).toBe('第 5 行 "R "')
+    expect(rows.classes()).toContain('whitespace-pre-wrap')
+    expect(box.text()).toContain('请将这些行的标签改为 T 或 R')
+
+    await w.setProps({ file: labelled(['T', 'R', 't', 'r']) })
+    expect(w.find('[data-testid="ivpt-preview-label-box"]').exists()).toBe(false)
+  })
 })
 
 describe('DataVisualization', () => {

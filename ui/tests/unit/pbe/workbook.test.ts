@@ -50,6 +50,29 @@ describe('parsePbeWorkbook', () => {
     expect([v.validRows, v.invalidRows]).toEqual([176, 4])
   })
 
+  // Each sheet as the reader gives it: `firstRow` is where its table begins; empty lines of a CSV
+  // file come as empty rows. A bad measurement must be named by the row it has in the file.
+  const withBadMeasurement = (rows: PbeSheet['rows'], at: number) =>
+    rows.map((r, i) => (i === at ? [...r.slice(0, 4), 'x'] : r)) as PbeSheet['rows']
+  const small = smallSheet().rows
+  it.each<[string, PbeSheet[], number[]]>([
+    ['a sheet whose header is on row 3: bad value on row 6', [{ name: 'S', firstRow: 3, rows: withBadMeasurement(small, 3) }], [6]],
+    [
+      'a CSV file with an empty line before the header and two between rows: bad value on line 6',
+      [{ name: 'Sheet1', firstRow: 2, rows: withBadMeasurement([small[0], small[1], [], [], ...small.slice(2)], 4) }],
+      [6],
+    ],
+    [
+      'a second sheet whose table begins on row 4, after a first sheet of 25 rows: its row 6 is row 31',
+      [smallSheet('A'), { name: 'B', firstRow: 4, rows: withBadMeasurement(small, 2) }],
+      [31],
+    ],
+  ])('numbers rows by their place in the file: %s', (_name, book, rows) => {
+    const v = parsePbeWorkbook(book, 'f.xlsx').validation
+    expect(v.rowErrors.map((e) => e.row)).toEqual(rows)
+    expect(v.rowErrors.every((e) => e.message.endsWith('测量值必须为正数'))).toBe(true)
+  })
+
   it('recognises an instruction sheet by its whole name only', () => {
     const cases: Array<[string, boolean]> = [
       ['使用说明', true],
