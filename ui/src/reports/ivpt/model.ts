@@ -7,7 +7,7 @@ import { boundPasses, estimateFormed, intervalInRange, isBalanced, isSabe, NO_ES
 import { countDifference, difference, sabeX, sabeXBeta, sabeY } from '../../pages/IVPT/numbers'
 import type { IvptFileResult } from '../../pages/IVPT/run'
 import { storedDecimalPlaces } from '../../pages/IVPT/settings'
-import { byFormat, cell, heading, only, row, table, text, type Block, type Cell, type ReportModel, type ReportOptions, type Row, type Section, type Style, type Text } from '../model'
+import { byFormat, cell, heading, numText, only, row, table, text, type Block, type Cell, type ReportModel, type ReportOptions, type Row, type Section, type Style, type Text } from '../model'
 import { formatIvptReportNumber, valueList } from './numbers'
 
 // ---------------------------------------------------------------- colours
@@ -89,16 +89,17 @@ const noEstimateLine = (r: IvptResult): Block =>
 const CSV_HEADER = ['Endpoint', 'Swr', 'Ihat', 'TestMean', 'RefMean', 'PointEstimate', 'UpperBound', 'CI_Lower', 'CI_Upper', 'Conclusion']
 
 function csvSection(results: IvptResult[], num: Numbers): Section {
+  const n = (value: unknown) => numText(num.t(value))
   const line = (r: IvptResult) => [
     r.endpoint,
-    num.t(r.swr),
-    num.t(r.ihat),
-    num.t(r.testMean),
-    num.t(r.refMean),
-    num.t(r.pointEst),
-    r.ub === null || r.ub === undefined ? '' : num.t(r.ub),
-    num.t(r.ci90Lower),
-    num.t(r.ci90Upper),
+    n(r.swr),
+    n(r.ihat),
+    n(r.testMean),
+    n(r.refMean),
+    n(r.pointEst),
+    r.ub === null || r.ub === undefined ? '' : n(r.ub),
+    n(r.ci90Lower),
+    n(r.ci90Upper),
     r.beConclusion ? '通过' : '未通过',
   ]
   return { ...only('csv'), blocks: [table(results.map(line), { head: [CSV_HEADER] })] }

@@ -4,7 +4,7 @@
 // numbered chapters. Only the first stage exists (the calculation has no second one).
 import type { IvrtRegression } from '../../api/command-bridge'
 import type { IvrtResultItem } from '../../pages/IVRT/run'
-import { blank, byFormat, cell, heading, num, only, row, table, text, type Block, type Cell, type ReportModel, type Row, type Section, type Style, type Text, type Varies } from '../model'
+import { blank, byFormat, cell, heading, num, numText, only, row, table, text, type Block, type Cell, type ReportModel, type Row, type Section, type Style, type Text, type Varies } from '../model'
 
 const TEAL = '0D9488'
 const BLUE = '1D4ED8'
@@ -102,8 +102,8 @@ function stageTable(item: IvrtResultItem): Block {
       r(texts('TR比值总数', 'Stage 1 - nRatios', 'TR 比值总数', 'TR 比值总数'), count(stage.nRatios)),
       r(texts('90%CI下限秩次', 'Stage 1 - Lower Rank', '90%CI 下限秩次', '90%CI 下限秩次'), rank(stage.lowerRank)),
       r(texts('90%CI上限秩次', 'Stage 1 - Upper Rank', '90%CI 上限秩次', '90%CI 上限秩次'), rank(stage.upperRank)),
-      r(texts('90%CI下限', 'Stage 1 - 90% CI Lower', '90%CI 下限', '90%CI 下限'), pctText(stage.ci90LowerPct)),
-      r(texts('90%CI上限', 'Stage 1 - 90% CI Upper', '90%CI 上限', '90%CI 上限'), pctText(stage.ci90UpperPct)),
+      r(texts('90%CI下限', 'Stage 1 - 90% CI Lower', '90%CI 下限', '90%CI 下限'), numText(pctText(stage.ci90LowerPct))),
+      r(texts('90%CI上限', 'Stage 1 - 90% CI Upper', '90%CI 上限', '90%CI 上限'), numText(pctText(stage.ci90UpperPct))),
       r(texts('判定标准', 'Stage 1 - Criterion', '判定标准'), '75% ~ 133.33%'),
       r(texts('结论', 'Stage 1 - Conclusion', '第一阶段结论'), cell(verdict(stage.pass), verdictStyle(stage.pass))),
       r(texts('', 'Final Conclusion', '最终结论'), cell(verdict(item.pass), verdictStyle(item.pass)), ['pdf', 'word']),
@@ -250,7 +250,7 @@ function sortedSection(item: IvrtResultItem): Section {
     const enMark = atLower ? ' (CI Lower)' : atUpper ? ' (CI Upper)' : ''
     const pct = finite(ratio) ? `${(ratio * 100).toFixed(2)}%` : 'N/A'
     const rank: Cell = { text: byFormat({ pdf: `#${k}${enMark}`, word: `#${k}${zhMark}` }, String(k)), value: k }
-    return row([rank, fixedText(ratio, 6), cell(byFormat({ csv: `${pct}${zhMark}` }, pct))], atLower || atUpper ? { style: marked } : {})
+    return row([rank, numText(fixedText(ratio, 6)), numText(byFormat({ csv: `${pct}${zhMark}` }, pct))], atLower || atUpper ? { style: marked } : {})
   })
   return {
     pdf: { breakBelow: 180 },

@@ -11,7 +11,7 @@ import {
   type Criterion,
   type PbeResultItem,
 } from '../../pages/PBE/resultItem'
-import { byFormat, cell, heading, only, row, table, text, type Block, type ReportModel, type Row, type Section, type Style, type Text, type Varies } from '../model'
+import { byFormat, cell, heading, numText, only, row, table, text, type Block, type ReportModel, type Row, type Section, type Style, type Text, type Varies } from '../model'
 
 const HEADER_FILL = '2563EB'
 const PASS = { color: '15803D', fill: 'DCFCE7' }
@@ -78,6 +78,7 @@ function verdictTexts(item: PbeResultItem) {
 function csvSummary(item: PbeResultItem): Section {
   const r = item.details
   const pair = (label: string, value: string) => row([label, value])
+  const figure = (label: string, value: string) => row([label, numText(value)])
   return {
     ...only('csv'),
     blocks: [
@@ -86,16 +87,16 @@ function csvSummary(item: PbeResultItem): Section {
         pair('File', item.fileName),
         pair('Timestamp', item.timestamp),
         pair('ScaleType', r.scaleType),
-        pair('SigmaR', fixed(r.sigmaR)),
-        pair('SigmaT', fixed(r.sigmaT)),
-        pair('MSBR', num(r.MSBR)),
-        pair('MSWR', num(r.MSWR)),
-        pair('MSBT', num(r.MSBT)),
-        pair('MSWT', num(r.MSWT)),
-        pair('RefLnMean', fixed(r.refLnMean)),
-        pair('TestLnMean', fixed(r.testLnMean)),
-        pair('Eq(LinearPointEstimate)', num(r.Eq)),
-        pair('Heta(95%UpperLimit)', num(decidingFigures(r).heta)),
+        figure('SigmaR', fixed(r.sigmaR)),
+        figure('SigmaT', fixed(r.sigmaT)),
+        figure('MSBR', num(r.MSBR)),
+        figure('MSWR', num(r.MSWR)),
+        figure('MSBT', num(r.MSBT)),
+        figure('MSWT', num(r.MSWT)),
+        figure('RefLnMean', fixed(r.refLnMean)),
+        figure('TestLnMean', fixed(r.testLnMean)),
+        figure('Eq(LinearPointEstimate)', num(r.Eq)),
+        figure('Heta(95%UpperLimit)', num(decidingFigures(r).heta)),
         pair('IsEquivalent', r.isEquivalent ? 'YES' : 'NO'),
       ]),
     ],
@@ -211,18 +212,18 @@ function criterionSection(c: Criterion, deciding: boolean, chapter: string): Sec
       table(
         [
           ...c.rows.map((t) =>
-            row([cell(byFormat({ csv: CSV_LABELS[t.label], pdf: PDF_LABELS[t.label] }, t.label)), num(t.e), num(t.h), num(t.u)]),
+            row([cell(byFormat({ csv: CSV_LABELS[t.label], pdf: PDF_LABELS[t.label] }, t.label)), numText(num(t.e)), numText(num(t.h)), numText(num(t.u))]),
           ),
           row(
             [
               cell(byFormat({ csv: eqName, pdf: 'Total' }, c.totalLabel)),
-              num(c.eq),
+              numText(num(c.eq)),
               cell(byFormat({ csv: '', pdf: '--' }, '—')),
-              num(c.uq),
+              numText(num(c.uq)),
             ],
             { style: byFormat({ csv: undefined, pdf: undefined }, { ...totalStyle, mono: true }) },
           ),
-          row([hetaName, num(c.heta)], only('csv')),
+          row([hetaName, numText(num(c.heta))], only('csv')),
           row([cell(`${c.boundName} = Eq + √Uq`), { text: `${valuesText}  ${mark}`, span: 3, style: { bold: true, color: boundLook.color, fill: boundLook.fill } }], only('excel')),
         ],
         {
