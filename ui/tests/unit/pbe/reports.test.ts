@@ -234,7 +234,7 @@ describe('file names and the export road', () => {
       expect(writes[1]).toMatch(/^\/home\/u\/out\/a_\d{9}(_2)?\.csv$/)
       expect(new Set(writes).size).toBe(2)
       expect(outcome?.failures).toEqual([{ label: 'b', reason: '写入文件失败: 磁盘已满' }])
-      expect(messages).toEqual(['已导出 2 / 3 个文件，以下 1 个导出失败：\nb: 写入文件失败: 磁盘已满\n\n是否打开导出文件夹？'])
+      expect(messages).toEqual(['已导出 2 / 3 个文件，以下 1 个导出失败：\nb: 写入文件失败: 磁盘已满\n\n是否打开导出文件夹?'])
     },
     SLOW,
   )
