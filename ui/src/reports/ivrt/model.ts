@@ -159,12 +159,16 @@ function slopeSection(item: IvrtResultItem, test: boolean): Section {
       num(c.nPoints, String(c.nPoints)),
     ]),
   )
-  // The CSV's summary lines have two fields; the workbook's fill the table's five columns.
-  const summaryRows = (name: string, value: Cell): Row[] => {
+  // The CSV's summary lines have two fields and the plain numbers; the workbook's fill the table's
+  // five columns and write the CV with a per cent sign.
+  const summaryRows = (name: string, csvValue: Cell, excelValue: Cell = csvValue): Row[] => {
     const first = cell(name, byFormat({ excel: { bold: true } }))
-    return [row([first, value], only('csv')), row([first, value, blank(), blank(), blank()], only('excel'))]
+    return [row([first, csvValue], only('csv')), row([first, excelValue, blank(), blank(), blank()], only('excel'))]
   }
-  const meanAndCv = [...summaryRows('平均斜率', numberCell(mean, plain(mean))), ...summaryRows('CV%', cell(finite(cv) ? `${plain(cv)}%` : 'N/A'))]
+  const meanAndCv = [
+    ...summaryRows('平均斜率', numberCell(mean, plain(mean))),
+    ...summaryRows('CV%', numText(plain(cv)), cell(finite(cv) ? `${plain(cv)}%` : 'N/A')),
+  ]
 
   const title = test
     ? byFormat({ csv: '受试制剂(T)斜率', excel: '受试制剂 (T) 斜率', pdf: '2. Slope Data', word: '二、受试制剂 (T) 斜率' })
