@@ -148,20 +148,31 @@ export interface BatchOutcome {
   failures: BatchFailure[]
 }
 
+/** The punctuation of a batch's closing message, which differs between the report families. */
+export interface BatchMarks {
+  exclamation: string
+  question: string
+}
+
+export const ASCII_MARKS: BatchMarks = { exclamation: '!', question: '?' }
+export const FULL_WIDTH_MARKS: BatchMarks = { exclamation: '！', question: '？' }
+
 export interface BatchExportOptions<T> {
   items: readonly T[]
+  marks: BatchMarks
   /** A name for an item in the failure list (its report's base name). */
   label(item: T, index: number): string
   /** Builds and writes one item's report into the folder; resolves with the written path. */
   exportItem(item: T, folder: string, names: BatchFileNames): Promise<string>
 }
 
-export function batchSummaryText(outcome: BatchOutcome): string {
+export function batchSummaryText(outcome: BatchOutcome, marks: BatchMarks): string {
   const { total, written, failures } = outcome
-  if (failures.length === 0) return `成功导出 ${written.length} 个文件！\n\n是否打开导出文件夹？`
+  const question = `是否打开导出文件夹${marks.question}`
+  if (failures.length === 0) return `成功导出 ${written.length} 个文件${marks.exclamation}\n\n${question}`
   const lines = failures.map((f) => `${f.label}: ${f.reason}`).join('\n')
   const head = `已导出 ${written.length} / ${total} 个文件，以下 ${failures.length} 个导出失败：\n${lines}`
-  return written.length > 0 ? `${head}\n\n是否打开导出文件夹？` : head
+  return written.length > 0 ? `${head}\n\n${question}` : head
 }
 
 /**
@@ -188,7 +199,7 @@ export async function exportReportBatch<T>(
         outcome.failures.push({ label: options.label(item, index), reason: failureText(failure) })
       }
     }
-    const text = batchSummaryText(outcome)
+    const text = batchSummaryText(outcome, options.marks)
     if (outcome.failures.length > 0 && outcome.written.length === 0) {
       void dialog.error(text, '批量导出失败')
       return outcome

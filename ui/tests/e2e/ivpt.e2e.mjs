@@ -109,7 +109,7 @@ run.test(
         }
         await byId(page, 'export-confirm').click()
         const { title, message } = await dismissDialog(page)
-        assertEqual([title, message], ['批量导出成功', '成功导出 2 个文件！\n\n是否打开导出文件夹？'], `batch ${format}`)
+        assertEqual([title, message], ['批量导出成功', '成功导出 2 个文件!\n\n是否打开导出文件夹?'], `batch ${format}`)
       }
       const written = (await readdir(folder)).sort()
       assertEqual(written.length, 8, `eight reports (${written.join(', ')})`)

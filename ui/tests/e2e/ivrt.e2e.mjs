@@ -119,7 +119,7 @@ run.test(
       await byTestId(page, `ivrt-export-format-${format}`).click()
       await byTestId(page, 'ivrt-export-confirm').click()
       const done = await closeDialog(page)
-      assertEqual([done.title, done.message], ['批量导出成功', '成功导出 2 个文件！\n\n是否打开导出文件夹？'], `batch ${format}`)
+      assertEqual([done.title, done.message], ['批量导出成功', '成功导出 2 个文件!\n\n是否打开导出文件夹?'], `batch ${format}`)
     }
     const names = (await readdir(exportDir)).sort()
     assertEqual(names.length, 8, `eight reports: ${names}`)

@@ -148,7 +148,7 @@ run.test(
         await byTestId(page, 'export-process').check()
       }
       await byTestId(page, 'export-confirm').click()
-      assertEqual(await closeDialog(page), { title: '批量导出成功', message: '成功导出 1 个文件！\n\n是否打开导出文件夹？' }, `batch ${format}`)
+      assertEqual(await closeDialog(page), { title: '批量导出成功', message: '成功导出 1 个文件!\n\n是否打开导出文件夹?' }, `batch ${format}`)
     }
     const names = (await readdir(exportDir)).sort()
     assertEqual(names.map((n) => path.extname(n)).sort(), ['.csv', '.docx', '.pdf', '.xlsx'], `written ${names}`)

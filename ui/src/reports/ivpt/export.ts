@@ -1,7 +1,7 @@
 // Writing IVPT reports: one through the save dialog, or every result of a run into one folder.
 import type { ExportOptions } from '../../components/exportOptions'
 import type { IvptFileResult } from '../../pages/IVPT/run'
-import { exportReportBatch, writeReportToFolder, type BatchOutcome, type BuiltReport, type DialogService, type NativeAccess } from '../exportRoad'
+import { ASCII_MARKS, exportReportBatch, writeReportToFolder, type BatchOutcome, type BuiltReport, type DialogService, type NativeAccess } from '../exportRoad'
 import { withoutLastExtension } from '../fileName'
 import { exportReportAs, reportFilters, savedFileTexts } from '../formats'
 import { renderReportCsvText } from '../render'
@@ -45,6 +45,7 @@ export function exportIvptBatch(
   dialog: DialogService,
 ): Promise<BatchOutcome | null> {
   return exportReportBatch(native, dialog, {
+    marks: ASCII_MARKS,
     items: results,
     label: (result) => result.fileName,
     exportItem: async (result, folder, names) => writeReportToFolder(native, folder, await buildIvptReport(result, choice), names),

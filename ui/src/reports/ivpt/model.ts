@@ -7,7 +7,7 @@ import { boundPasses, estimateFormed, intervalInRange, isBalanced, isSabe, NO_ES
 import { countDifference, difference, sabeX, sabeXBeta, sabeY } from '../../pages/IVPT/numbers'
 import type { IvptFileResult } from '../../pages/IVPT/run'
 import { storedDecimalPlaces } from '../../pages/IVPT/settings'
-import { byFormat, cell, heading, only, row, table, text, type Block, type Cell, type ReportModel, type ReportOptions, type Row, type Section, type Style, type Text } from '../model'
+import { byFormat, cell, heading, numText, only, row, table, text, type Block, type Cell, type ReportModel, type ReportOptions, type Row, type Section, type Style, type Text } from '../model'
 import { formatIvptReportNumber, valueList } from './numbers'
 
 // ---------------------------------------------------------------- colours
@@ -31,6 +31,12 @@ const DONOR_HEAD = '64748B'
 const zhEn = (zh: string, en: string, word?: string): Text => byFormat(word === undefined ? { pdf: en } : { pdf: en, word }, zh)
 
 const verdictOf = (pass: boolean) => (pass ? PASS : FAIL)
+
+/** Body cells of the workbook: the normal and the number font at 10 points. */
+const EXCEL_BODY: Style = { size: 10 }
+
+/** A chapter heading of the Word document (11 points). */
+const chapter = (t: string): Block => heading(t, { ...only('word'), style: { size: 11 } })
 
 // ---------------------------------------------------------------- number cells
 
@@ -89,16 +95,17 @@ const noEstimateLine = (r: IvptResult): Block =>
 const CSV_HEADER = ['Endpoint', 'Swr', 'Ihat', 'TestMean', 'RefMean', 'PointEstimate', 'UpperBound', 'CI_Lower', 'CI_Upper', 'Conclusion']
 
 function csvSection(results: IvptResult[], num: Numbers): Section {
+  const n = (value: unknown) => numText(num.t(value))
   const line = (r: IvptResult) => [
     r.endpoint,
-    num.t(r.swr),
-    num.t(r.ihat),
-    num.t(r.testMean),
-    num.t(r.refMean),
-    num.t(r.pointEst),
-    r.ub === null || r.ub === undefined ? '' : num.t(r.ub),
-    num.t(r.ci90Lower),
-    num.t(r.ci90Upper),
+    n(r.swr),
+    n(r.ihat),
+    n(r.testMean),
+    n(r.refMean),
+    n(r.pointEst),
+    r.ub === null || r.ub === undefined ? '' : n(r.ub),
+    n(r.ci90Lower),
+    n(r.ci90Upper),
     r.beConclusion ? '通过' : '未通过',
   ]
   return { ...only('csv'), blocks: [table(results.map(line), { head: [CSV_HEADER] })] }
@@ -124,12 +131,15 @@ const HEAD_STYLE = byFormat<Style | undefined>({
   word: { fill: BLUE },
 })
 
+/** The endpoint and the data type: the workbook's summary rows are wholly in the number font. */
+const SUMMARY_TEXT = byFormat<Style | undefined>({ excel: { mono: true, align: 'center' } }, { align: 'center' })
+
 function summarySection(results: IvptResult[], num: Numbers): Section {
   const line = (r: IvptResult): Row => {
     const v = verdictOf(r.beConclusion === true)
     return row([
-      cell(r.endpoint, { align: 'center' }),
-      cell(r.dataType ?? 'N/A', { align: 'center' }),
+      cell(r.endpoint, SUMMARY_TEXT),
+      cell(r.dataType ?? 'N/A', SUMMARY_TEXT),
       num.n(r.swr),
       num.n(r.ihat),
       num.n(r.testMean),
@@ -145,8 +155,8 @@ function summarySection(results: IvptResult[], num: Numbers): Section {
     ...only('excel', 'pdf', 'word'),
     sheet: { name: '统计结果', span: 11, widths: [18, 14, 16, 16, 16, 16, 16, 16, 16, 16, 12], defaultWidth: 16 },
     blocks: [
-      heading('一、统计结果汇总', only('word')),
-      table(results.map(line), { head: [SUMMARY_HEAD.map((h) => cell(h))], headStyle: HEAD_STYLE, bodyStyle: byFormat({ pdf: { size: 8 } }) }),
+      chapter('一、统计结果汇总'),
+      table(results.map(line), { head: [SUMMARY_HEAD.map((h) => cell(h))], headStyle: HEAD_STYLE, bodyStyle: byFormat({ excel: EXCEL_BODY, pdf: { size: 8 } }) }),
       ...results.filter((r) => !estimateFormed(r)).map(noEstimateLine),
     ],
   }
@@ -240,7 +250,8 @@ function parameterSection(r: IvptResult, num: Numbers): Section {
       table(excelRows, {
         ...only('excel'),
         head: [['参数', '值', '参数', '值', '参数', '值']],
-        headStyle: { bold: true, align: 'center' },
+        headStyle: { ...EXCEL_BODY, bold: true, align: 'center' },
+        bodyStyle: EXCEL_BODY,
       }),
       table(pdfRows, {
         ...only('pdf'),
@@ -308,12 +319,12 @@ function rawSections(results: IvptResult[], num: Numbers, wordChapter: boolean):
       ...(i === 0 ? { sheet: { name: '原始数据', span: 7, widths: [10, 14, 14, 16, 16, 16, 24, 24], defaultWidth: 14 } } : {}),
       pdf: { newPage: true },
       blocks: [
-        ...(i === 0 && wordChapter ? [heading('三、原始数据', only('word'))] : []),
+        ...(i === 0 && wordChapter ? [chapter('三、原始数据')] : []),
         heading(zhEn(`${r.endpoint} 原始数据 (${r.dataType})`, `${r.endpoint} Raw Data (${r.dataType})`), {
           style: byFormat({ excel: { bold: true, size: 11, fill: RAW_FILL, height: 26 }, pdf: { bold: true, size: 13 }, word: { size: 10 } }),
           span: 7,
         }),
-        table(rows, { head: [RAW_HEAD.map((h) => cell(h))], headStyle: HEAD_STYLE }),
+        table(rows, { head: [RAW_HEAD.map((h) => cell(h))], headStyle: HEAD_STYLE, bodyStyle: byFormat({ excel: EXCEL_BODY }) }),
       ],
     })
     const donors = r.donorSummary ?? []
@@ -341,6 +352,7 @@ function donorSection(r: IvptResult, donors: readonly IvptDonorSummary[], num: N
           ...only('excel'),
           head: [['Donor', 'Test均值', 'Ref均值', 'Test ln均值', 'Ref ln均值', 'Ij (T-R差值)', 'T组数据', 'R组数据']],
           headStyle: HEAD_STYLE,
+          bodyStyle: EXCEL_BODY,
         },
       ),
       table(
@@ -388,7 +400,7 @@ function stepTable(rows: StepRow[]): Block {
     head: [row(['项目', '值'], only('word'))],
     headStyle: byFormat({ word: { fill: BLUE } }),
     columnStyles: byFormat({ pdf: [{ bold: true }, { mono: true }], word: [{ bold: true, align: 'left' }, { mono: true, align: 'left' }] }),
-    bodyStyle: byFormat({ pdf: { size: 8 } }),
+    bodyStyle: byFormat({ excel: EXCEL_BODY, pdf: { size: 8 } }),
     pdfColumnWidths: [55, undefined],
   })
 }
@@ -520,7 +532,7 @@ function processOpening(wordChapter: string): Section {
     sheet: { name: '计算过程', span: 6, widths: [28, 18, 18, 18, 18, 18], defaultWidth: 20 },
     blocks: [
       heading('IVPT 生物等效性统计分析 - 详细计算过程', { ...only('excel'), style: { bold: true, size: 14, height: 36, align: 'center' } }),
-      heading(wordChapter, only('word')),
+      chapter(wordChapter),
     ],
   }
 }

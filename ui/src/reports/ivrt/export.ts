@@ -1,6 +1,7 @@
 // Writing IVRT reports: one through the save dialog, or every result of a run into one folder.
 import type { IvrtResultItem } from '../../pages/IVRT/run'
 import {
+  ASCII_MARKS,
   exportReportBatch,
   exportSingleReport,
   writeReportToFolder,
@@ -55,6 +56,7 @@ export function exportIvrtBatch(
   dialog: DialogService,
 ): Promise<BatchOutcome | null> {
   return exportReportBatch(native, dialog, {
+    marks: ASCII_MARKS,
     items,
     label: (item) => item.fileName,
     exportItem: async (item, folder, names) => writeReportToFolder(native, folder, await buildIvrtReport(item, choice.format), names),

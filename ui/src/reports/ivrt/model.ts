@@ -4,7 +4,7 @@
 // numbered chapters. Only the first stage exists (the calculation has no second one).
 import type { IvrtRegression } from '../../api/command-bridge'
 import type { IvrtResultItem } from '../../pages/IVRT/run'
-import { blank, byFormat, cell, heading, num, only, row, table, text, type Block, type Cell, type ReportModel, type Row, type Section, type Style, type Text, type Varies } from '../model'
+import { blank, byFormat, cell, heading, num, numText, only, row, table, text, type Block, type Cell, type ReportModel, type Row, type Section, type Style, type Text, type Varies } from '../model'
 
 const TEAL = '0D9488'
 const BLUE = '1D4ED8'
@@ -102,8 +102,8 @@ function stageTable(item: IvrtResultItem): Block {
       r(texts('TR比值总数', 'Stage 1 - nRatios', 'TR 比值总数', 'TR 比值总数'), count(stage.nRatios)),
       r(texts('90%CI下限秩次', 'Stage 1 - Lower Rank', '90%CI 下限秩次', '90%CI 下限秩次'), rank(stage.lowerRank)),
       r(texts('90%CI上限秩次', 'Stage 1 - Upper Rank', '90%CI 上限秩次', '90%CI 上限秩次'), rank(stage.upperRank)),
-      r(texts('90%CI下限', 'Stage 1 - 90% CI Lower', '90%CI 下限', '90%CI 下限'), pctText(stage.ci90LowerPct)),
-      r(texts('90%CI上限', 'Stage 1 - 90% CI Upper', '90%CI 上限', '90%CI 上限'), pctText(stage.ci90UpperPct)),
+      r(texts('90%CI下限', 'Stage 1 - 90% CI Lower', '90%CI 下限', '90%CI 下限'), numText(pctText(stage.ci90LowerPct))),
+      r(texts('90%CI上限', 'Stage 1 - 90% CI Upper', '90%CI 上限', '90%CI 上限'), numText(pctText(stage.ci90UpperPct))),
       r(texts('判定标准', 'Stage 1 - Criterion', '判定标准'), '75% ~ 133.33%'),
       r(texts('结论', 'Stage 1 - Conclusion', '第一阶段结论'), cell(verdict(stage.pass), verdictStyle(stage.pass))),
       r(texts('', 'Final Conclusion', '最终结论'), cell(verdict(item.pass), verdictStyle(item.pass)), ['pdf', 'word']),
@@ -159,12 +159,16 @@ function slopeSection(item: IvrtResultItem, test: boolean): Section {
       num(c.nPoints, String(c.nPoints)),
     ]),
   )
-  // The CSV's summary lines have two fields; the workbook's fill the table's five columns.
-  const summaryRows = (name: string, value: Cell): Row[] => {
+  // The CSV's summary lines have two fields and the plain numbers; the workbook's fill the table's
+  // five columns and write the CV with a per cent sign.
+  const summaryRows = (name: string, csvValue: Cell, excelValue: Cell = csvValue): Row[] => {
     const first = cell(name, byFormat({ excel: { bold: true } }))
-    return [row([first, value], only('csv')), row([first, value, blank(), blank(), blank()], only('excel'))]
+    return [row([first, csvValue], only('csv')), row([first, excelValue, blank(), blank(), blank()], only('excel'))]
   }
-  const meanAndCv = [...summaryRows('平均斜率', numberCell(mean, plain(mean))), ...summaryRows('CV%', cell(finite(cv) ? `${plain(cv)}%` : 'N/A'))]
+  const meanAndCv = [
+    ...summaryRows('平均斜率', numberCell(mean, plain(mean))),
+    ...summaryRows('CV%', numText(plain(cv)), cell(finite(cv) ? `${plain(cv)}%` : 'N/A')),
+  ]
 
   const title = test
     ? byFormat({ csv: '受试制剂(T)斜率', excel: '受试制剂 (T) 斜率', pdf: '2. Slope Data', word: '二、受试制剂 (T) 斜率' })
@@ -250,7 +254,7 @@ function sortedSection(item: IvrtResultItem): Section {
     const enMark = atLower ? ' (CI Lower)' : atUpper ? ' (CI Upper)' : ''
     const pct = finite(ratio) ? `${(ratio * 100).toFixed(2)}%` : 'N/A'
     const rank: Cell = { text: byFormat({ pdf: `#${k}${enMark}`, word: `#${k}${zhMark}` }, String(k)), value: k }
-    return row([rank, fixedText(ratio, 6), cell(byFormat({ csv: `${pct}${zhMark}` }, pct))], atLower || atUpper ? { style: marked } : {})
+    return row([rank, numText(fixedText(ratio, 6)), numText(byFormat({ csv: `${pct}${zhMark}` }, pct))], atLower || atUpper ? { style: marked } : {})
   })
   return {
     pdf: { breakBelow: 180 },

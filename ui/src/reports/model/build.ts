@@ -8,6 +8,10 @@ export const cell = (text: Text, style?: Varies<Style | undefined>): Cell => (st
 export const num = (value: number, text: string, style?: Varies<Style | undefined>): Cell =>
   style === undefined ? { text, value } : { text, value, style }
 
+/** A number written as text in every format (Excel stores the text): the CSV writes it as it is. */
+export const numText = (text: Text, style?: Varies<Style | undefined>): Cell =>
+  style === undefined ? { text, numeric: true } : { text, numeric: true, style }
+
 /** An empty cell (Excel leaves it without a value). */
 export const blank = (): Cell => ({ text: '', value: null })
 

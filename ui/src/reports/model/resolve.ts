@@ -19,6 +19,8 @@ import type {
 export interface ResolvedCell {
   text: string
   value?: number | null
+  /** The text writes a number (see `Cell.numeric`). */
+  numeric?: true
   style: Style
   span: number
 }
@@ -106,6 +108,7 @@ export function resolveReport(model: ReportModel, format: ReportFormat, options:
     if (typeof input === 'string') return { text: input, style: merge(rowStyle), span: 1 }
     const resolved: ResolvedCell = { text: text(input.text), style: merge(rowStyle, style(input.style)), span: input.span ?? 1 }
     if (input.value !== undefined) resolved.value = input.value
+    if (input.numeric === true || typeof input.value === 'number') resolved.numeric = true
     return resolved
   }
 

@@ -22,8 +22,11 @@
 // How each renderer reads the model
 //   CSV    title and meta lines as one-field lines, then the sections, one empty line between
 //          them (`gap` lines); headings and text lines as one-field lines, tables row by row;
-//          fields quoted when they hold a comma, a quote or a line break (RFC 4180); UTF-8 with a
-//          byte-order mark; line ends from `csv.eol`. Styles, spans and numbers are ignored.
+//          a text that a spreadsheet program would run as a formula (it begins with = + - @, a
+//          tab or a carriage return) gets a leading apostrophe, a number cell (`value` a number,
+//          or `numeric`) is written as it is; fields quoted when they hold a comma, a quote or a
+//          line break (RFC 4180); UTF-8 with a byte-order mark; line ends from `csv.eol`. Styles
+//          and spans are ignored.
 //   Excel  a sheet per `sheet` (the first section must start one); the report title and the
 //          meta lines open the first sheet, merged across `sheet.span` columns, then `gap` empty
 //          rows; headings and text lines are merged rows across the span (or the block's own
@@ -88,6 +91,11 @@ export interface Cell {
   text: Text
   /** What an Excel cell stores instead of the text: a number, or null for an empty cell. */
   value?: number | null
+  /**
+   * The text writes a number (a cell with a numeric `value` is one too): the CSV leaves it as it
+   * is, while a text cell is kept from starting a formula.
+   */
+  numeric?: boolean
   style?: Varies<Style | undefined>
   /** Columns this cell covers (merged); 1 when absent. */
   span?: number

@@ -1,7 +1,7 @@
 // Writing PBE reports: one through the save dialog, or every result of a run into one folder.
 import type { ExportOptions } from '../../components/exportOptions'
 import type { PbeResultItem } from '../../pages/PBE/resultItem'
-import { exportReportBatch, writeReportToFolder, type BatchOutcome, type BuiltReport, type DialogService, type NativeAccess } from '../exportRoad'
+import { ASCII_MARKS, exportReportBatch, writeReportToFolder, type BatchOutcome, type BuiltReport, type DialogService, type NativeAccess } from '../exportRoad'
 import { REPORT_EXTENSIONS, timestampedFileName, withoutLastExtension, type ReportFormat } from '../fileName'
 import { exportReportAs, isReportFormat, reportFilters, savedFileTexts } from '../formats'
 import { buildPbeReportBytes } from './build'
@@ -39,6 +39,7 @@ export function exportPbeBatch(
   dialog: DialogService,
 ): Promise<BatchOutcome | null> {
   return exportReportBatch(native, dialog, {
+    marks: ASCII_MARKS,
     items,
     label: (item) => withoutLastExtension(item.fileName),
     exportItem: async (item, folder, names) => writeReportToFolder(native, folder, await buildPbeReport(item, options), names),

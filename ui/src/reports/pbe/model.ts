@@ -11,7 +11,7 @@ import {
   type Criterion,
   type PbeResultItem,
 } from '../../pages/PBE/resultItem'
-import { byFormat, cell, heading, only, row, table, text, type Block, type ReportModel, type Row, type Section, type Style, type Text, type Varies } from '../model'
+import { byFormat, cell, heading, numText, only, row, table, text, type Block, type Cell, type ReportModel, type Row, type Section, type SheetSpec, type Style, type Text, type Varies } from '../model'
 
 const HEADER_FILL = '2563EB'
 const PASS = { color: '15803D', fill: 'DCFCE7' }
@@ -34,8 +34,11 @@ const sectionHeading = (t: Text, color = '1E293B', fill = SECTION_FILL): Block =
     }),
   })
 
+/** The workbook's header cells; its body cells are in the normal and the number font at 10 points. */
+const EXCEL_HEAD: Style = { bold: true, size: 10, color: 'FFFFFF', fill: HEADER_FILL, align: 'center', height: 28 }
+
 const headStyle = byFormat<Style | undefined>({
-  excel: { bold: true, color: 'FFFFFF', fill: HEADER_FILL, align: 'center', height: 28 },
+  excel: EXCEL_HEAD,
   pdf: { fill: HEADER_FILL },
   word: { fill: HEADER_FILL },
 })
@@ -43,7 +46,7 @@ const headStyle = byFormat<Style | undefined>({
 /** Label column left in the normal font, values in the number font. */
 const LABEL_VALUES = (values: number, valueAlign: 'left' | 'center') =>
   byFormat<readonly (Style | undefined)[] | undefined>({
-    excel: [{ align: 'left' }, ...Array.from({ length: values }, () => ({ mono: true, align: valueAlign }))],
+    excel: [{ align: 'left', size: 10 }, ...Array.from({ length: values }, () => ({ mono: true, align: valueAlign, size: 10 }))],
     pdf: [{ bold: true, align: 'left' }, ...Array.from({ length: values }, () => ({ mono: true, align: 'center' as const }))],
     word: [{ bold: true, align: 'left' }, ...Array.from({ length: values }, () => ({ mono: true, align: valueAlign }))],
   })
@@ -53,11 +56,12 @@ const LABEL_VALUES = (values: number, valueAlign: 'left' | 'center') =>
  * other formats it is the second of two columns. `style` styles the value; `labelStyle` the label.
  */
 function labelRows(label: Text, value: Text, style?: Varies<Style | undefined>, labelStyle?: Varies<Style | undefined>): Row[] {
-  const first = cell(label, labelStyle)
-  return [
-    row([first, { text: value, span: 5, ...(style ? { style } : {}) }], only('excel')),
-    row([first, cell(value, style)], only('csv', 'pdf', 'word')),
-  ]
+  return [excelLabelRow(label, value, style, labelStyle), row([cell(label, labelStyle), cell(value, style)], only('csv', 'pdf', 'word'))]
+}
+
+/** The workbook's label row alone. */
+function excelLabelRow(label: Text, value: Text, style?: Varies<Style | undefined>, labelStyle?: Varies<Style | undefined>): Row {
+  return row([cell(label, labelStyle), { text: value, span: 5, ...(style ? { style } : {}) }], only('excel'))
 }
 
 function verdictTexts(item: PbeResultItem) {
@@ -78,6 +82,7 @@ function verdictTexts(item: PbeResultItem) {
 function csvSummary(item: PbeResultItem): Section {
   const r = item.details
   const pair = (label: string, value: string) => row([label, value])
+  const figure = (label: string, value: string) => row([label, numText(value)])
   return {
     ...only('csv'),
     blocks: [
@@ -86,16 +91,16 @@ function csvSummary(item: PbeResultItem): Section {
         pair('File', item.fileName),
         pair('Timestamp', item.timestamp),
         pair('ScaleType', r.scaleType),
-        pair('SigmaR', fixed(r.sigmaR)),
-        pair('SigmaT', fixed(r.sigmaT)),
-        pair('MSBR', num(r.MSBR)),
-        pair('MSWR', num(r.MSWR)),
-        pair('MSBT', num(r.MSBT)),
-        pair('MSWT', num(r.MSWT)),
-        pair('RefLnMean', fixed(r.refLnMean)),
-        pair('TestLnMean', fixed(r.testLnMean)),
-        pair('Eq(LinearPointEstimate)', num(r.Eq)),
-        pair('Heta(95%UpperLimit)', num(decidingFigures(r).heta)),
+        figure('SigmaR', fixed(r.sigmaR)),
+        figure('SigmaT', fixed(r.sigmaT)),
+        figure('MSBR', num(r.MSBR)),
+        figure('MSWR', num(r.MSWR)),
+        figure('MSBT', num(r.MSBT)),
+        figure('MSWT', num(r.MSWT)),
+        figure('RefLnMean', fixed(r.refLnMean)),
+        figure('TestLnMean', fixed(r.testLnMean)),
+        figure('Eq(LinearPointEstimate)', num(r.Eq)),
+        figure('Heta(95%UpperLimit)', num(decidingFigures(r).heta)),
         pair('IsEquivalent', r.isEquivalent ? 'YES' : 'NO'),
       ]),
     ],
@@ -137,6 +142,8 @@ function decision(item: PbeResultItem): Section {
   const verdictStyle: Style = { bold: true, color: v.look.color, fill: v.look.fill }
   return {
     ...only('excel', 'pdf', 'word'),
+    // the workbook's criteria begin on row 21, two rows below the decision
+    gap: 2,
     blocks: [
       { ...sectionHeading('二、等效性判定'), ...only('excel', 'word') },
       table(
@@ -211,19 +218,19 @@ function criterionSection(c: Criterion, deciding: boolean, chapter: string): Sec
       table(
         [
           ...c.rows.map((t) =>
-            row([cell(byFormat({ csv: CSV_LABELS[t.label], pdf: PDF_LABELS[t.label] }, t.label)), num(t.e), num(t.h), num(t.u)]),
+            row([cell(byFormat({ csv: CSV_LABELS[t.label], pdf: PDF_LABELS[t.label] }, t.label)), numText(num(t.e)), numText(num(t.h)), numText(num(t.u))]),
           ),
           row(
             [
               cell(byFormat({ csv: eqName, pdf: 'Total' }, c.totalLabel)),
-              num(c.eq),
+              numText(num(c.eq)),
               cell(byFormat({ csv: '', pdf: '--' }, '—')),
-              num(c.uq),
+              numText(num(c.uq)),
             ],
             { style: byFormat({ csv: undefined, pdf: undefined }, { ...totalStyle, mono: true }) },
           ),
-          row([hetaName, num(c.heta)], only('csv')),
-          row([cell(`${c.boundName} = Eq + √Uq`), { text: `${valuesText}  ${mark}`, span: 3, style: { bold: true, color: boundLook.color, fill: boundLook.fill } }], only('excel')),
+          row([hetaName, numText(num(c.heta))], only('csv')),
+          excelLabelRow(`${c.boundName} = Eq + √Uq`, `${valuesText}  ${mark}`, { align: 'left', bold: true, color: boundLook.color, fill: boundLook.fill }),
         ],
         {
           head: [
@@ -235,7 +242,7 @@ function criterionSection(c: Criterion, deciding: boolean, chapter: string): Sec
             ]),
           ],
           headStyle: byFormat({
-            excel: { bold: true, color: 'FFFFFF', fill: HEADER_FILL, align: 'center', height: 28 },
+            excel: EXCEL_HEAD,
             pdf: { fill: c.reference ? 'C2410C' : '1D4ED8' },
             word: { fill: HEADER_FILL },
           }),
@@ -264,60 +271,78 @@ function productFill(v: unknown): string | undefined {
   return undefined
 }
 
-function rawSection(item: PbeResultItem, chapter: string): Section {
+function rawSections(item: PbeResultItem, chapter: string): Section[] {
   const headers = item.rawHeaders ?? []
   const rows = item.rawData
+  const sheet = (span: number): SheetSpec => ({ name: '原始数据', span, widths: [8, ...headers.map(() => 18)], defaultWidth: 16 })
   const base: Omit<Section, 'blocks'> = {
     ...only('excel', 'pdf', 'word'),
     option: 'rawData',
-    sheet: { name: '原始数据', span: Math.max(2, headers.length + 1), widths: [8, ...headers.map(() => 18)], defaultWidth: 16 },
+    sheet: sheet(Math.max(2, headers.length + 1)),
     pdf: { newPage: true },
   }
   if (rows === undefined) {
-    return {
-      ...base,
-      blocks: [
-        sectionHeading(byFormat({ pdf: 'PBE Raw Measurement Data', word: `${chapter}、原始测量数据` }, `PBE 原始测量数据 - ${item.fileName}`)),
-        text([en('The raw rows were not kept with this history entry: import the source file again to export them.', '原始数据未随历史记录保存。如需导出原始数据，请重新导入源文件并计算后再导出。')], {
-          style: { color: GREY },
-        }),
-      ],
-    }
+    return [
+      {
+        ...base,
+        blocks: [
+          sectionHeading(byFormat({ pdf: 'PBE Raw Measurement Data', word: `${chapter}、原始测量数据` }, `PBE 原始测量数据 - ${item.fileName}`)),
+          text([en('The raw rows were not kept with this history entry: import the source file again to export them.', '原始数据未随历史记录保存。如需导出原始数据，请重新导入源文件并计算后再导出。')], {
+            style: { color: GREY },
+          }),
+        ],
+      },
+    ]
   }
-  if (rows.length === 0 || headers.length === 0) return { ...base, blocks: [] }
+  if (rows.length === 0 || headers.length === 0) return [{ ...base, blocks: [] }]
   const n = rows.length
   const cellText = (v: unknown) => (v === undefined || v === null ? '' : String(v))
   const productHeader = headers[3]
-  return {
-    ...base,
-    blocks: [
-      heading(byFormat({ pdf: `PBE Raw Measurement Data (${n} rows)`, word: `${chapter}、原始测量数据 (${n} 行)` }, `PBE 原始测量数据 - ${item.fileName}`), {
-        style: byFormat({ excel: { bold: true, size: 14, height: 36 }, pdf: { bold: true, size: 14 }, word: { bold: true, size: 11, color: '1E293B' } }),
-      }),
-      text([`共 ${n} 行数据`], { ...only('excel'), style: { size: 9, color: GREY, height: 20 } }),
-      table(
-        rows.map((r, i) =>
-          row([
-            cell(String(i + 1), byFormat({ excel: { size: 9, color: '9CA3AF', align: 'center' } })),
-            ...headers.map((h) => {
-              const fill = h === productHeader ? productFill(r[h]) : undefined
-              return cell(cellText(r[h]), fill ? { fill } : undefined)
-            }),
-          ]),
-        ),
-        {
-          head: [row([cell('#'), ...headers.map((h) => cell(h))])],
-          headStyle: byFormat({
-            excel: { bold: true, color: 'FFFFFF', fill: HEADER_FILL, align: 'center', height: 28 },
-            pdf: { fill: HEADER_FILL, size: 7 },
-            word: { fill: HEADER_FILL },
-          }),
-          bodyStyle: byFormat({ excel: { mono: true, align: 'center' }, pdf: { mono: true, size: 7 }, word: { mono: true } }),
-          pdfColumnWidths: [10],
-        },
-      ),
-    ],
+  const indexStyle = byFormat<Style | undefined>({ excel: { mono: false, size: 9, color: '9CA3AF', align: 'center' } })
+  const valueCell = (v: unknown, fill: string | undefined): Cell => {
+    const style = fill ? { fill } : undefined
+    // a number of the file stays a number in the workbook
+    if (typeof v === 'number' && Number.isFinite(v)) return style ? { text: cellText(v), value: v, style } : { text: cellText(v), value: v }
+    return cell(cellText(v), style)
   }
+  // In the workbook the title and the row count cover the headers' columns (A to the k-th); the
+  // table begins after one empty row (the sections' gap).
+  return [
+    {
+      ...base,
+      sheet: sheet(headers.length),
+      blocks: [
+        heading(byFormat({ pdf: `PBE Raw Measurement Data (${n} rows)`, word: `${chapter}、原始测量数据 (${n} 行)` }, `PBE 原始测量数据 - ${item.fileName}`), {
+          style: byFormat({ excel: { bold: true, size: 14, height: 36 }, pdf: { bold: true, size: 14 }, word: { bold: true, size: 11, color: '1E293B' } }),
+        }),
+        text([`共 ${n} 行数据`], { ...only('excel'), style: { size: 9, color: GREY, height: 20 } }),
+      ],
+    },
+    {
+      ...only('excel', 'pdf', 'word'),
+      option: 'rawData',
+      blocks: [
+        table(
+          rows.map((r, i) =>
+            row([
+              { text: String(i + 1), value: i + 1, style: indexStyle },
+              ...headers.map((h) => valueCell(r[h], h === productHeader ? productFill(r[h]) : undefined)),
+            ]),
+          ),
+          {
+            head: [row([cell('#'), ...headers.map((h) => cell(h))])],
+            headStyle: byFormat({
+              excel: EXCEL_HEAD,
+              pdf: { fill: HEADER_FILL, size: 7 },
+              word: { fill: HEADER_FILL },
+            }),
+            bodyStyle: byFormat({ excel: { mono: true, align: 'center', size: 10 }, pdf: { mono: true, size: 7 }, word: { mono: true } }),
+            pdfColumnWidths: [10],
+          },
+        ),
+      ],
+    },
+  ]
 }
 
 // ------------------------------------------------------------------ explained steps
@@ -335,20 +360,8 @@ function processSections(item: PbeResultItem, chapter: string): Section[] {
     return {
       ...only('excel', 'pdf', 'word'),
       option: 'calculationProcess',
-      ...(i === 0
-        ? {
-            sheet: { name: '计算过程', span: 6, widths: [28, 18, 18, 18, 18, 18], defaultWidth: 20 },
-            pdf: { newPage: true },
-          }
-        : { pdf: { breakBelow: 170 } }),
+      ...(i === 0 ? {} : { pdf: { breakBelow: 170 } }),
       blocks: [
-        ...(i === 0
-          ? [
-              heading(byFormat({ pdf: 'PBE Calculation Process', word: `${chapter}、详细计算过程` }, 'PBE 群体生物等效性 - 详细计算过程'), {
-                style: byFormat({ excel: { bold: true, size: 14, height: 36 }, pdf: { bold: true, size: 14 }, word: { bold: true, size: 11, color: '1E293B' } }),
-              }),
-            ]
-          : []),
         heading(`Step ${number}: ${step.name}`, {
           style: byFormat({
             excel: { bold: true, size: 11, color: STEP.color, fill: STEP.fill, height: 28 },
@@ -361,7 +374,7 @@ function processSections(item: PbeResultItem, chapter: string): Section[] {
           head: [row(['参数', '值'], only('word'))],
           headStyle,
           columnStyles: byFormat({
-            excel: [{ align: 'left' }, { mono: true, align: 'left' }],
+            excel: [{ align: 'left', size: 10 }, { mono: true, align: 'left', size: 10 }],
             pdf: [{ bold: true, align: 'left' }, { mono: true, align: 'left' }],
             word: [{ bold: true, align: 'left' }, { mono: true, align: 'left' }],
           }),
@@ -381,7 +394,19 @@ function processSections(item: PbeResultItem, chapter: string): Section[] {
       }),
     ],
   }
-  return [...stepSections, verdict]
+  // The title opens the sheet; the steps begin after one empty row (the section's gap).
+  const opening: Section = {
+    ...only('excel', 'pdf', 'word'),
+    option: 'calculationProcess',
+    sheet: { name: '计算过程', span: 6, widths: [28, 18, 18, 18, 18, 18], defaultWidth: 20 },
+    pdf: { newPage: true },
+    blocks: [
+      heading(byFormat({ pdf: 'PBE Calculation Process', word: `${chapter}、详细计算过程` }, 'PBE 群体生物等效性 - 详细计算过程'), {
+        style: byFormat({ excel: { bold: true, size: 14, height: 36 }, pdf: { bold: true, size: 14 }, word: { bold: true, size: 11, color: '1E293B' } }),
+      }),
+    ],
+  }
+  return [opening, ...stepSections, verdict]
 }
 
 // ------------------------------------------------------------------ the report
@@ -418,7 +443,7 @@ export function buildPbeModel(item: PbeResultItem, options: { includeRawData?: b
       decision(item),
       criterionSection(refCriterion, d.reference, '三'),
       criterionSection(conCriterion, !d.reference, '四'),
-      rawSection(item, '五'),
+      ...rawSections(item, '五'),
       ...processSections(item, processChapter),
     ],
     documentTitle: `PBE Report - ${item.fileName}`,

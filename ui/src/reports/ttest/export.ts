@@ -1,6 +1,7 @@
 // Writing t-test reports: one through the save dialog, or every result into one folder.
 import type { TTestResultRecord } from '../../stats/types'
 import {
+  FULL_WIDTH_MARKS,
   exportReportBatch,
   exportSingleReport,
   writeReportToFolder,
@@ -70,6 +71,7 @@ export function exportTTestBatch(
   dialog: DialogService,
 ): Promise<BatchOutcome | null> {
   return exportReportBatch(native, dialog, {
+    marks: FULL_WIDTH_MARKS,
     items: results,
     label: (result) => reportBaseName(result),
     exportItem: async (result, folder, names) =>

@@ -1,8 +1,8 @@
 // The t-test report as one model: the CSV and the workbook in Chinese with the basic facts first,
 // the PDF in English with a subtitle, the Word document in Chinese with numbered chapters.
 import type { IndependentTTestResult, NormalityResult, OneSampleTTestResult, PairedTTestResult, TTestResultRecord } from '../../stats/types'
-import { blank, byFormat, cell, heading, num, only, row, table, type Block, type Cell, type ReportModel, type Row, type Section, type SheetSpec, type Style, type Text } from '../model'
-import { clOf, methodEn, methodZh, rawColumns, rawRows, reportP, reportStat as s, shortest, verdictEn, verdictZh, yesNoEn, yesNoZh } from './common'
+import { blank, byFormat, cell, heading, num, numText, only, row, table, type Block, type Cell, type CellInput, type ReportModel, type Row, type Section, type SheetSpec, type Style, type Text } from '../model'
+import { clOf, methodEn, methodZh, rawColumns, rawRows, reportP, reportStat, shortest, verdictEn, verdictZh, yesNoEn, yesNoZh } from './common'
 
 const BLUE = '1D4ED8'
 const GREEN = '059669'
@@ -21,6 +21,10 @@ const VALUE_WIDTH = 3800
 const PDF_BREAK = 297 - 40
 
 const cnt = (n: number) => num(n, shortest(n))
+
+/** A statistic and a P value: number texts (the workbook stores them as texts). */
+const s = (x: number | null | undefined): Cell => numText(reportStat(x))
+const p = (x: number | null | undefined): Cell => numText(reportP(x))
 
 /** Zh text for CSV, Excel and Word, English for the PDF; Word may differ from the others. */
 const zhEn = (zh: string, en: string, word?: string): Text => byFormat(word === undefined ? { pdf: en } : { pdf: en, word }, zh)
@@ -100,7 +104,7 @@ function normalitySection(title: Text, normality: NormalityResult, wordWidth: 'h
         [
           r(zhEn('方法', 'Method'), normality.method),
           r(zhEn('统计量', 'Statistic'), s(normality.statistic)),
-          r(zhEn('P 值', 'P value'), reportP(normality.pValue)),
+          r(zhEn('P 值', 'P value'), p(normality.pValue)),
           row([cell(zhEn('是否通过', 'Pass')), passCell(normality.isNormal)]),
         ],
         AMBER,
@@ -156,7 +160,7 @@ function oneSample(res: OneSampleTTestResult): Section[] {
             [
               r(zhEn('t 统计量', 't statistic'), s(res.tStatistic)),
               row([cell(zhEn('自由度 (df)', 'df')), cnt(res.df)]),
-              r(zhEn('P 值 (双侧)', 'P value (two-tailed)'), reportP(res.pValue)),
+              r(zhEn('P 值 (双侧)', 'P value (two-tailed)'), p(res.pValue)),
               r(zhEn('均值差 (x̄ - μ₀)', 'Mean diff (x̄ - μ₀)'), s(res.meanDifference)),
               r(zhEn('临界 t 值', 't critical'), s(res.tCritical)),
               r(zhEn(`${cl}% CI 均值下界`, `${cl}% CI (mean) lower`), s(res.meanCI.lower)),
@@ -179,7 +183,7 @@ function independent(res: IndependentTTestResult): Section[] {
   const [a, b] = [res.group1Stats, res.group2Stats]
   const [e, w] = [res.equalVar, res.welch]
   const cl = clOf(res)
-  const two = (label: Text, x: string, y: string, o?: Omit<Row, 'cells'>) => row([cell(label), x, y], o)
+  const two = (label: Text, x: CellInput, y: CellInput, o?: Omit<Row, 'cells'>) => row([cell(label), x, y], o)
   return [
     basicSection({ name: '独立样本T检验结果', span: 3, widths: [28, 18, 18], pad: true }, [
       r('变量', res.variableName),
@@ -219,7 +223,7 @@ function independent(res: IndependentTTestResult): Section[] {
         keyValueTable(
             [
               r(zhEn('F 统计量', 'F statistic'), s(res.leveneTest.fStatistic)),
-              r(zhEn('P 值', 'P value'), reportP(res.leveneTest.pValue)),
+              r(zhEn('P 值', 'P value'), p(res.leveneTest.pValue)),
               r(zhEn('方差是否齐', 'Equal variances'), zhEn(yesNoZh(res.leveneTest.isEqual), yesNoEn(res.leveneTest.isEqual))),
               row(
                 [cell(zhEn('推荐方法', 'Recommended method')), cell(zhEn(methodZh(res.recommendedMethod === 'welch'), methodEn(res.recommendedMethod === 'welch')))],
@@ -240,7 +244,7 @@ function independent(res: IndependentTTestResult): Section[] {
           [
             two(zhEn('t 统计量', 't statistic'), s(e.tStatistic), s(w.tStatistic)),
             two(zhEn('自由度 (df)', 'df'), s(e.df), s(w.df)),
-            two(zhEn('P 值 (双侧)', 'P value (two-tailed)'), reportP(e.pValue), reportP(w.pValue)),
+            two(zhEn('P 值 (双侧)', 'P value (two-tailed)'), p(e.pValue), p(w.pValue)),
             two(zhEn('均值差', 'Mean diff'), s(e.meanDifference), s(w.meanDifference)),
             two(zhEn(`${cl}% CI 下界`, `${cl}% CI lower`), s(e.diffCI.lower), s(w.diffCI.lower)),
             two(zhEn(`${cl}% CI 上界`, `${cl}% CI upper`), s(e.diffCI.upper), s(w.diffCI.upper)),
@@ -300,7 +304,7 @@ function paired(res: PairedTTestResult): Section[] {
           [
             r(zhEn('t 统计量', 't statistic'), s(res.tStatistic)),
             row([cell(zhEn('自由度 (df)', 'df')), cnt(res.df)]),
-            r(zhEn('P 值 (双侧)', 'P value (two-tailed)'), reportP(res.pValue)),
+            r(zhEn('P 值 (双侧)', 'P value (two-tailed)'), p(res.pValue)),
             r(zhEn('差值均值 (d̄)', 'Mean diff (d̄)'), s(res.meanDifference)),
             r(zhEn('差值标准差 (Sd)', 'SD of diff (Sd)'), s(res.sdDifference)),
             r(zhEn('差值标准误 (SE)', 'SE of diff'), s(res.seDifference)),

@@ -85,6 +85,16 @@ describe('Excel report', () => {
     expect((sheet.getRow(5).values as unknown[]).slice(1)).toEqual(['AMT', 'Balanced', 0.141, 0.075, 1.608, 1.492, 1.078, 0.92, 1.262, 0.039, '未通过'])
     expect(sheet.getCell('K6').font.color?.argb).toBe('FFDC2626')
     expect(sheet.getCell('A8').value).toBe('AMT - ABE (常规变异)')
+    // body cells in the normal and the number font at 10 points, the summary rows wholly in the number font
+    const font = (s: ExcelJS.Worksheet, address: string) => [s.getCell(address).value, s.getCell(address).font.name, s.getCell(address).font.size]
+    expect(['A5', 'B6', 'C5', 'K6', 'A10', 'B10'].map((a) => font(sheet, a))).toEqual([
+      ['AMT', 'Consolas', 10],
+      ['Balanced', 'Consolas', 10],
+      [0.141, 'Consolas', 10],
+      ['未通过', 'Consolas', 10],
+      ['N_total', 'Microsoft YaHei', 10],
+      [8, 'Consolas', 10],
+    ])
     const texts = sheet.getSheetValues().flat().filter((v) => typeof v === 'string')
     expect(texts).toContain('Jmax - SABE (高变异)')
     expect(texts).toContain('否 (未通过)')
@@ -168,6 +178,9 @@ describe('PDF and Word reports', () => {
     ]) {
       expect(text).toContain(expected)
     }
+    // chapter headings at 11 points
+    const size = (t: string) => xml.match(new RegExp(`<w:sz w:val="(\\d+)"/>(?:(?!</w:r>).)*<w:t(?: [^>]*)?>${t}</w:t>`))?.[1]
+    expect(['一、统计结果汇总', '三、原始数据', '四、详细计算过程'].map(size)).toEqual(['22', '22', '22'])
     const props = await zip.file('docProps/core.xml')!.async('string')
     expect(props).toContain('IVPT Report - 研究数据.csv')
   }, LONG)

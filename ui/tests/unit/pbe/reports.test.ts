@@ -88,6 +88,13 @@ describe('Excel report', () => {
         return v
       }
       expect(labels).toContain('一、主要计算结果')
+      // header and body cells at 10 points, values in the number font
+      const font = (a: string) => [main.getCell(a).font.name, main.getCell(a).font.size, main.getCell(a).font.bold === true]
+      expect(['A5', 'A6', 'B6'].map(font)).toEqual([
+        ['Microsoft YaHei', 10, true],
+        ['Microsoft YaHei', 10, false],
+        ['Consolas', 10, false],
+      ])
       expect(valueOf('MSB (组间均方)')).toBe('0.031576')
       expect(valueOf('标度类型')).toBe('Reference-scaled (参比制剂标度)')
       expect(valueOf('95% 上限 Hη')).toBe('-0.006113')
@@ -96,17 +103,27 @@ describe('Excel report', () => {
       expect(labels).toContain('Constant-scaled 计算结果')
       expect(valueOf('HηR = Eq + √Uq')).toBe('-0.020000 + √0.000193 = -0.006113  ≤ 0 ✓')
       expect(valueOf('合计 (含 -θp×σT0²)')).toBe('-0.016964')
+      // the criteria from row 21; the bound's line is a label row, its value merged over B to F
+      expect(main.getCell('A21').value).toBe('Reference-scaled 计算结果 (当前使用)')
+      let bound = 0
+      main.eachRow((r, n) => (r.getCell(1).value === 'HηR = Eq + √Uq' ? (bound = n) : undefined))
+      expect(main.getCell(`F${bound}`).master.address).toBe(`B${bound}`)
+      expect(main.getCell(`G${bound}`).master.address).toBe(`G${bound}`)
 
       const raw = book.getWorksheet('原始数据')!
       expect(raw.getCell('A1').value).toBe('PBE 原始测量数据 - 稳定性研究.xlsx')
       expect(raw.getCell('A2').value).toBe('共 180 行数据')
-      const header = raw.getRow(3).values as unknown[]
+      // the title covers the five headers' columns; the table starts on row 4, numbers as numbers
+      expect(raw.getCell('E1').master.address).toBe('A1')
+      expect(raw.getCell('F1').master.address).toBe('F1')
+      const header = raw.getRow(4).values as unknown[]
       expect(header.slice(1)).toEqual(['#', 'Batches', 'Container', 'Stage', 'Product', 'In vitro measurement'])
-      expect((raw.getRow(4).values as unknown[]).slice(1)).toEqual(['1', '1', '1', 'B', 'REF', '4.47'])
-      expect((raw.getCell('E4').fill as ExcelJS.FillPattern).fgColor?.argb).toBe('FFFFF7ED')
-      expect((raw.getCell('E183').fill as ExcelJS.FillPattern).fgColor?.argb).toBe('FFEFF6FF')
+      expect((raw.getRow(5).values as unknown[]).slice(1)).toEqual([1, 1, 1, 'B', 'REF', 4.47])
+      expect((raw.getCell('E5').fill as ExcelJS.FillPattern).fgColor?.argb).toBe('FFFFF7ED')
+      expect((raw.getCell('E184').fill as ExcelJS.FillPattern).fgColor?.argb).toBe('FFEFF6FF')
 
       const steps = book.getWorksheet('计算过程')!
+      expect([steps.getCell('A1').value, steps.getCell('A2').value, steps.getCell('A3').value]).toEqual(['PBE 群体生物等效性 - 详细计算过程', null, 'Step 1: 数据预处理'])
       const stepLabels = column(steps, 1)
       expect(stepLabels.filter((v) => typeof v === 'string' && v.startsWith('Step '))).toEqual([
         'Step 1: 数据预处理',
@@ -234,7 +251,7 @@ describe('file names and the export road', () => {
       expect(writes[1]).toMatch(/^\/home\/u\/out\/a_\d{9}(_2)?\.csv$/)
       expect(new Set(writes).size).toBe(2)
       expect(outcome?.failures).toEqual([{ label: 'b', reason: '写入文件失败: 磁盘已满' }])
-      expect(messages).toEqual(['已导出 2 / 3 个文件，以下 1 个导出失败：\nb: 写入文件失败: 磁盘已满\n\n是否打开导出文件夹？'])
+      expect(messages).toEqual(['已导出 2 / 3 个文件，以下 1 个导出失败：\nb: 写入文件失败: 磁盘已满\n\n是否打开导出文件夹?'])
     },
     SLOW,
   )

@@ -3,9 +3,12 @@ import { csvBytes, csvField, csvText } from '../../../src/reports/csv'
 import { BatchFileNames, safeFileNamePart, timeStamp, timestampedFileName, withoutLastExtension } from '../../../src/reports/fileName'
 import { joinFolderPath } from '../../../src/reports/paths'
 import {
+  ASCII_MARKS,
+  FULL_WIDTH_MARKS,
   exportReportBatch,
   exportSingleReport,
   writeReportToFolder,
+  type BatchMarks,
   type DialogService,
   type NativeAccess,
 } from '../../../src/reports/exportRoad'
@@ -175,25 +178,29 @@ describe('batch export', () => {
   const exportItem = (f: ReturnType<typeof fakes>) => (item: string, folder: string, names: BatchFileNames) =>
     writeReportToFolder(f.native, folder, { fileName: `${item === 'c' ? 'a' : item}_100000000.csv`, bytes: new Uint8Array([1]) }, names, '/')
 
-  it('writes every item with unique names and offers the first file', async () => {
-    const f = fakes()
-    const outcome = await exportReportBatch(f.native, f.dialog, { items, label: (i) => i, exportItem: exportItem(f) })
-    expect(outcome?.written).toEqual(['/out/a_100000000.csv', '/out/b_100000000.csv', '/out/a_100000000_2.csv'])
-    expect(f.native.open).toHaveBeenCalledWith({ directory: true, multiple: false, title: '选择导出文件夹' })
-    expect(f.messages).toEqual([
-      { kind: 'confirm', message: '成功导出 3 个文件！\n\n是否打开导出文件夹？', title: '批量导出成功', type: 'success', buttons: ['查看', '关闭'] },
-    ])
-    expect(f.calls.at(-1)).toEqual({ command: 'show_in_folder', args: { path: '/out/a_100000000.csv' } })
+  it('writes every item with unique names and offers the first file, in the family\'s punctuation', async () => {
+    const cases: [BatchMarks, string][] = [
+      [ASCII_MARKS, '成功导出 3 个文件!\n\n是否打开导出文件夹?'],
+      [FULL_WIDTH_MARKS, '成功导出 3 个文件！\n\n是否打开导出文件夹？'],
+    ]
+    for (const [marks, message] of cases) {
+      const f = fakes()
+      const outcome = await exportReportBatch(f.native, f.dialog, { items, marks, label: (i) => i, exportItem: exportItem(f) })
+      expect(outcome?.written).toEqual(['/out/a_100000000.csv', '/out/b_100000000.csv', '/out/a_100000000_2.csv'])
+      expect(f.native.open).toHaveBeenCalledWith({ directory: true, multiple: false, title: '选择导出文件夹' })
+      expect(f.messages).toEqual([{ kind: 'confirm', message, title: '批量导出成功', type: 'success', buttons: ['查看', '关闭'] }])
+      expect(f.calls.at(-1)).toEqual({ command: 'show_in_folder', args: { path: '/out/a_100000000.csv' } })
+    }
   })
 
   it('counts and names the failures instead of reporting success', async () => {
     const f = fakes({ failWrites: ['b_'] })
-    const outcome = await exportReportBatch(f.native, f.dialog, { items, label: (i) => `结果 ${i}`, exportItem: exportItem(f) })
+    const outcome = await exportReportBatch(f.native, f.dialog, { items, marks: ASCII_MARKS, label: (i) => `结果 ${i}`, exportItem: exportItem(f) })
     expect(outcome?.written).toHaveLength(2)
     expect(f.messages).toEqual([
       {
         kind: 'confirm',
-        message: '已导出 2 / 3 个文件，以下 1 个导出失败：\n结果 b: 写入文件失败: Permission denied (os error 13)\n\n是否打开导出文件夹？',
+        message: '已导出 2 / 3 个文件，以下 1 个导出失败：\n结果 b: 写入文件失败: Permission denied (os error 13)\n\n是否打开导出文件夹?',
         title: '批量导出部分失败',
         type: 'warning',
         buttons: ['查看', '关闭'],
@@ -203,7 +210,7 @@ describe('batch export', () => {
 
   it('reports a batch where every file failed as an error and reveals nothing', async () => {
     const f = fakes({ failWrites: ['/out'] })
-    await exportReportBatch(f.native, f.dialog, { items, label: (i) => i, exportItem: exportItem(f) })
+    await exportReportBatch(f.native, f.dialog, { items, marks: ASCII_MARKS, label: (i) => i, exportItem: exportItem(f) })
     expect(f.messages).toHaveLength(1)
     expect(f.messages[0].kind).toBe('error')
     expect(f.messages[0].message.startsWith('已导出 0 / 3 个文件，以下 3 个导出失败：\na: ')).toBe(true)
@@ -212,7 +219,7 @@ describe('batch export', () => {
 
   it('does nothing without a folder', async () => {
     const f = fakes({ folder: null })
-    expect(await exportReportBatch(f.native, f.dialog, { items, label: (i) => i, exportItem: exportItem(f) })).toBeNull()
+    expect(await exportReportBatch(f.native, f.dialog, { items, marks: ASCII_MARKS, label: (i) => i, exportItem: exportItem(f) })).toBeNull()
     expect(f.calls).toEqual([])
     expect(f.messages).toEqual([])
   })
