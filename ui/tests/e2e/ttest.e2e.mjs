@@ -403,6 +403,30 @@ run.test(
   { path: '/ttest', host: { dialogAnswers: [[FIXTURE]] } },
 )
 
+const bookDir = await mkdtemp(path.join(tmpdir(), 'orlune-ttest-book-'))
+const BOOK = path.join(bookDir, '两个工作表.xlsx')
+
+run.test(
+  'a workbook of several sheets: the preview names the sheet the import read, without the IVPT column messages',
+  async ({ page }) => {
+    const book = new ExcelJS.Workbook()
+    const data = book.addWorksheet('测量')
+    data.addRow(['组别', '浓度'])
+    for (const [group, value] of [['A', 1.2], ['B', 1.5], ['A', 1.3]]) data.addRow([group, value])
+    book.addWorksheet('备注').addRow(['说明'])
+    await book.xlsx.writeFile(BOOK)
+
+    await addFixture(page)
+    assertEqual(
+      await byTestId(page, 'ttest-preview').locator('[data-testid="import-note"]').allInnerTexts(),
+      ["提示: 此工作簿有 2 个工作表,只读取了第一个工作表 '测量'; 要导入其他工作表,请将其移到最前面后重新导入"],
+      'import notes in the preview',
+    )
+  },
+  { path: '/ttest', host: { dialogAnswers: [[BOOK]] } },
+)
+
 await run.finish()
+await rm(bookDir, { recursive: true, force: true })
 await rm(exportDir, { recursive: true, force: true })
 await rm(longDir, { recursive: true, force: true })

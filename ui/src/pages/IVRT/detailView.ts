@@ -19,8 +19,9 @@ export interface ProductCard {
   cellCount: number
   meanSlope: string
   cv: string
-  /** CV at most 15 % */
-  precise: boolean
+  /** good: CV at most 15 %; high: above; none: no CV (a single cell has no spread) */
+  precision: 'good' | 'high' | 'none'
+  /** the note under the CV; empty without a CV */
   precisionNote: string
   points: string
   rows: SlopeRow[]
@@ -30,18 +31,20 @@ export interface ProductCard {
 export const R_SQUARED_MIN = 0.97
 export const CV_MAX = 15
 
+const PRECISION_NOTES = { good: '✓ 精密度良好', high: '⚠ 变异偏大', none: '' } as const
+
 function productCard(cells: IvrtRegression[], mean: number | null, cv: number | null, test: boolean): ProductCard {
   const label = test ? testLabel : refLabel
-  // A missing CV (one cell only) tells nothing about precision; it is not called good.
-  const precise = isFiniteNumber(cv) && cv <= CV_MAX
+  // A missing CV (one cell only) tells nothing about precision: neither good nor too high.
+  const precision = !isFiniteNumber(cv) ? 'none' : cv <= CV_MAX ? 'good' : 'high'
   return {
     title: test ? '受试制剂 (T) 斜率' : '参比制剂 (R) 斜率',
     test,
     cellCount: cells.length,
     meanSlope: fixed(mean, 2),
     cv: isFiniteNumber(cv) ? `${cv.toFixed(2)}%` : 'N/A',
-    precise,
-    precisionNote: precise ? '✓ 精密度良好' : '⚠ 变异偏大',
+    precision,
+    precisionNote: PRECISION_NOTES[precision],
     points: cells.length > 0 ? String(cells[0].nPoints) : '-',
     rows: cells.map((c) => ({
       label: label(c),

@@ -7,8 +7,8 @@
 // A time or release cell that is empty or not a number rejects the whole file with the place of
 // the first such cell: reading it as 0 would put a made-up point into the regression, so the user
 // writes 0 where 0 is meant. The same holds for the optional area (it divides every release) and
-// for an empty cell number (it would form a cell 0 of its own). Lines whose cell number is a text
-// that is not a number (notes, summary lines) are left out.
+// for an empty or logical cell number (it would form a cell 0 or 1 of its own). Lines whose cell
+// number is a text that is not a number (notes, summary lines) are left out.
 import type { IvrtRawRow } from '../../api/command-bridge'
 import type { RowValidation } from '../../api/importTypes'
 
@@ -139,8 +139,15 @@ function areaOf(file: string, row: number, header: string | undefined, cell: unk
   return reading.value
 }
 
-/** The cell number of a line, or null when the line is to be left out (its cell is not a number). */
+/**
+ * The cell number of a line, or null when the line is to be left out (its cell is a text that is
+ * not a number). A logical cell (TRUE, FALSE) is no note line but a wrong entry, so it rejects the
+ * file like an empty or fractional cell number.
+ */
 function cellIdOf(file: string, row: number, header: string, cell: unknown): number | null {
+  if (typeof cell === 'boolean') {
+    throw new MappingFault(`文件 ${file} 第 ${row} 行“${header}”列的扩散池编号是逻辑值 ${cell ? 'TRUE' : 'FALSE'}，不是有效整数，请填写整数编号`)
+  }
   const reading = readNumber(cell)
   if (reading.kind === 'not-a-number') return null
   if (reading.kind === 'empty') {

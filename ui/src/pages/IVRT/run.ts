@@ -1,13 +1,18 @@
 // One run of the IVRT page: every listed file is mapped to its diffusion cells and calculated on
-// its own. A file that cannot be read, has no cells, fails in the calculation or gives a result
-// that is not a number somewhere is reported with its name and left out; the other files keep
-// their results. The calculation, the dialogs and the history come in as parameters.
+// its own. A workbook with IVRT data on more than one sheet, a file that cannot be read, has no
+// cells, fails in the calculation or gives a result that is not a number somewhere is reported
+// with its name and left out; the other files keep their results. The calculation, the dialogs
+// and the history come in as parameters.
 import { markRaw } from 'vue'
 import type { IvrtRawRow, IvrtRegression, IvrtResult } from '../../api/command-bridge'
 import { FileRunError, runAnalysisFiles, type RunDialog, type RunFile, type RunOutcome } from '../../components/analysis/analysisRun'
 import type { NewHistoryRecord } from '../../stores/history'
 import { mapIvrtRows, type IvrtSourceFile } from './mapRows'
 import { isFiniteNumber } from './numberText'
+import { sheetCheckRefusal, type IvrtSheetCheck } from './sheets'
+
+/** A listed file of the run: its table and what the check of its workbook's sheets found. */
+export type IvrtRunFile = IvrtSourceFile & { sheetCheck?: IvrtSheetCheck }
 
 /** One calculated file: the page's result record and the `resultData` entry of its history record. */
 export interface IvrtResultItem {
@@ -96,7 +101,9 @@ export function ivrtResultItem(fileName: string, result: IvrtResult, at: Date): 
  * Maps and calculates one file. Gives its result record, or throws a `FileRunError` whose message
  * names the file and the cause.
  */
-export async function calculateIvrtFile(file: IvrtSourceFile, calculate: IvrtCalculate, now: () => Date = () => new Date()): Promise<IvrtResultItem> {
+export async function calculateIvrtFile(file: IvrtRunFile, calculate: IvrtCalculate, now: () => Date = () => new Date()): Promise<IvrtResultItem> {
+  const refusal = sheetCheckRefusal(file.name, file.sheetCheck)
+  if (refusal) throw new FileRunError(refusal.message, refusal.title)
   const mapped = mapIvrtRows(file)
   if (!mapped.ok) throw new FileRunError(mapped.message, '数据映射失败')
   if (mapped.rows.length === 0) throw new FileRunError(`文件 ${file.name} 未解析到有效数据`, '数据为空')
@@ -111,7 +118,7 @@ export async function calculateIvrtFile(file: IvrtSourceFile, calculate: IvrtCal
   return ivrtResultItem(file.name, result, now())
 }
 
-export interface IvrtRunOptions<F extends IvrtSourceFile & RunFile> {
+export interface IvrtRunOptions<F extends IvrtRunFile & RunFile> {
   files: readonly F[]
   calculate: IvrtCalculate
   show: (results: IvrtResultItem[]) => void
@@ -125,7 +132,7 @@ export interface IvrtRunOptions<F extends IvrtSourceFile & RunFile> {
  * The run of the button "运行计算": every listed file in order; the failed files are named
  * together after the run, and a run with at least one result becomes an "IVRT" history record.
  */
-export function runIvrtCalculation<F extends IvrtSourceFile & RunFile>(o: IvrtRunOptions<F>): Promise<RunOutcome<IvrtResultItem> | null> {
+export function runIvrtCalculation<F extends IvrtRunFile & RunFile>(o: IvrtRunOptions<F>): Promise<RunOutcome<IvrtResultItem> | null> {
   return runAnalysisFiles<F, IvrtResultItem>({
     files: o.files,
     type: 'IVRT',

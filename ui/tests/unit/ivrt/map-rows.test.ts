@@ -187,6 +187,8 @@ describe('mapIvrtRows: no value is made up', () => {
     ['an empty cell number', LONG, [null, 'T', 1, 5], '文件 run1.csv 第 3 行“cell_id”列的扩散池编号为空，请填写编号'],
     ['a cell number with a fraction', WIDE, [1.5, 'T', 1, 2], '文件 run1.csv 第 3 行“cell_id”列的扩散池编号 1.5 不是有效整数，请填写整数编号'],
     ['a cell number beyond 32 bits', WIDE, [2147483648, 'T', 1, 2], '文件 run1.csv 第 3 行“cell_id”列的扩散池编号 2147483648 不是有效整数，请填写整数编号'],
+    ['a logical cell number TRUE', LONG, [true, 'T', 1, 5], '文件 run1.csv 第 3 行“cell_id”列的扩散池编号是逻辑值 TRUE，不是有效整数，请填写整数编号'],
+    ['a logical cell number FALSE', WIDE, [false, 'T', 1, 2], '文件 run1.csv 第 3 行“cell_id”列的扩散池编号是逻辑值 FALSE，不是有效整数，请填写整数编号'],
   ])('rejects the file at %s, naming the first such cell', (_case, headers, bad, message) => {
     const good: ImportValue[] = headers === LONG ? [1, 'T', 0.5, 1] : [1, 'T', 1, 2]
     expect(messageOf(file(headers, [good, bad, bad]))).toBe(message)

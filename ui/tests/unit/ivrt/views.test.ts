@@ -4,6 +4,7 @@ import type { IvrtResult } from '../../../src/api/command-bridge'
 import { intervalBarGeometry, ratioChartOption, releaseChartOption, releaseCurve, slopeChartOption } from '../../../src/pages/IVRT/charts'
 import { productCards, ratioChips, ratioMatrix } from '../../../src/pages/IVRT/detailView'
 import IvrtResultList from '../../../src/pages/IVRT/IvrtResultList.vue'
+import IvrtSlopeCard from '../../../src/pages/IVRT/IvrtSlopeCard.vue'
 import { fixed, meanRatioText, significant } from '../../../src/pages/IVRT/numberText'
 import type { IvrtResultItem } from '../../../src/pages/IVRT/run'
 import { smallResult } from './fixtures'
@@ -47,19 +48,24 @@ describe('detail view data', () => {
       ['TS3', '0.9699', true],
     ])
     expect(ref.rows.map((row) => row.poorFit)).toEqual([false, false])
-    expect([test.cv, test.precise, test.precisionNote]).toEqual(['14.14%', true, '✓ 精密度良好'])
-    expect([ref.cv, ref.precise, ref.precisionNote]).toEqual(['15.01%', false, '⚠ 变异偏大'])
+    expect([test.cv, test.precision, test.precisionNote]).toEqual(['14.14%', 'good', '✓ 精密度良好'])
+    expect([ref.cv, ref.precision, ref.precisionNote]).toEqual(['15.01%', 'high', '⚠ 变异偏大'])
     expect(test.meanRow).toEqual({ slope: '10.00', intercept: '0.00' })
     expect(test.points).toBe('2')
   })
 
-  it('calls a CV of exactly 15 good and shows a missing CV as N/A', () => {
+  // A product with a single cell has no CV: the tile says N/A and neither praises nor warns.
+  it.each<[string, number | null, string, string]>([
+    ['exactly 15', 15, '15.00%', '✓ 精密度良好'],
+    ['15.01', 15.01, '15.01%', '⚠ 变异偏大'],
+    ['missing (one cell)', null, 'N/A', ''],
+  ])('the CV tile of a CV %s', async (_case, cv, text, note) => {
     const r = smallResult()
-    r.testCv = 15
-    r.refCv = null
-    const [test, ref] = productCards(r)
-    expect(test.precise).toBe(true)
-    expect([ref.cv, ref.precise]).toEqual(['N/A', false])
+    r.refSlopes = r.refSlopes.slice(0, 1)
+    r.refCv = cv
+    const card = productCards(r)[1]
+    const tile = mount(IvrtSlopeCard, { props: { card } }).find('[data-testid="ivrt-cv"]')
+    expect(tile.text()).toBe(`CV%${text}${note}`)
   })
 
   it('colours matrix ratios of exactly 0.75 and 1.3333 as in range', () => {
