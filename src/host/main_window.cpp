@@ -194,7 +194,15 @@ void MainWindow::emit(std::string_view event, const Json& payload) {
 
 void MainWindow::answer(std::uint64_t generation, std::uint64_t id, Reply reply) {
     if (generation != generation_ || !web_) return;  // the page that asked is gone
-    run_script(reply_script(id, std::move(reply), *app_.context().replies));
+    deliver(generation, prepare_reply(id, std::move(reply), *app_.context().replies));
+}
+
+void MainWindow::deliver(std::uint64_t generation, PreparedReply ready) {
+    if (generation != generation_ || !web_) {  // the page that asked is gone
+        if (!ready.token.empty()) app_.context().replies->take(ready.token);
+        return;
+    }
+    run_script(reply_script(ready.envelope));
 }
 
 Responder MainWindow::responder(std::uint64_t id) {
@@ -295,13 +303,19 @@ void MainWindow::route(PageMessage message) {
         return;
     }
 
-    // The program's own commands: one task each, answered from a worker thread.
+    // The program's own commands: one task each, answered from a worker thread. The worker also
+    // makes the reply's envelope (for a large text: its cuts and its place in the store), so the
+    // main thread only runs the finished script.
     const std::string name = message.name;
+    const std::uint64_t generation = generation_;
+    const std::uint64_t id = message.id;
     Call call{std::move(message.name), std::move(message.payload),
-              [respond](Reply reply) {
-                  wxTheApp->CallAfter([respond, reply = std::move(reply)]() mutable { respond(std::move(reply)); });
-              },
-              kReplyRoom};
+              [generation, id, replies = app_.context().replies](Reply reply) {
+                  PreparedReply ready = prepare_reply(id, std::move(reply), *replies);
+                  wxTheApp->CallAfter([generation, ready = std::move(ready)]() mutable {
+                      if (MainWindow* w = MainWindow::live()) w->deliver(generation, std::move(ready));
+                  });
+              }};
     if (!app_.handler() || !app_.handler()(std::move(call))) respond(Reply::failure(command_not_found(name)));
 }
 

@@ -11,6 +11,7 @@
 #include "host/core/app_context.hpp"
 #include "host/core/event_registry.hpp"
 #include "host/core/page_message.hpp"
+#include "host/core/reply_envelope.hpp"
 #include "host/framework.hpp"
 
 class wxWebView;
@@ -47,6 +48,8 @@ private:
     Responder dialog_responder(std::uint64_t id);
     void answer_page_dialog(PageMessage message);
     void answer(std::uint64_t generation, std::uint64_t id, Reply reply);
+    // Hands a ready reply to the page that asked; a large text of a page that has gone is dropped.
+    void deliver(std::uint64_t generation, PreparedReply ready);
 
     Reply app_operation(const std::string& op);
     Reply event_operation(const std::string& op, const CommandArgs& args);

@@ -5,7 +5,6 @@
 #include <cctype>
 
 #include "app/json.hpp"
-#include "app/json_writer.hpp"
 
 namespace orlune::testserver {
 namespace {
@@ -118,20 +117,6 @@ std::optional<PageCall> parse_page_call(std::string_view message) {
         call.body = std::string(body);
     }
     return call;
-}
-
-ReplyEnvelope reply_envelope(long long id, bool ok, std::string_view value_json_or_error) {
-    ReplyEnvelope e;
-    e.head = "{\"id\":" + std::to_string(id);
-    if (ok) {
-        e.head += ",\"ok\":true,\"value\":";
-        e.value = value_json_or_error;
-    } else {
-        e.head += ",\"ok\":false,\"error\":";
-        append_json_string(e.head, value_json_or_error, InvalidUtf8::Replace);
-    }
-    e.tail = "}";
-    return e;
 }
 
 std::string response_head(int status, std::string_view reason, std::string_view content_type,

@@ -36,18 +36,6 @@ std::optional<PageCall> parse_page_call(std::string_view message);
 // Strict base64 (standard alphabet, padding optional); empty on a bad character.
 std::optional<std::string> base64_decode(std::string_view text);
 
-// The reply envelope that the page's bridge takes, {"id":N,"ok":true,"value":V} or
-// {"id":N,"ok":false,"error":"text"}, in three pieces: the value is sent as it is between the
-// head and the tail, never copied into one text.
-struct ReplyEnvelope {
-    std::string head;
-    std::string_view value;
-    std::string_view tail;
-    std::size_t size() const { return head.size() + value.size() + tail.size(); }
-};
-// `value_json_or_error` must outlive the envelope.
-ReplyEnvelope reply_envelope(long long id, bool ok, std::string_view value_json_or_error);
-
 // The status line and headers of a response with Content-Length and "Connection: close".
 std::string response_head(int status, std::string_view reason, std::string_view content_type,
                           std::size_t content_length);

@@ -3,9 +3,8 @@
 //
 //   GET/HEAD <path>   answered by the asset lookup (routes fall back to the entry page)
 //   POST /invoke      body: one page message "<id>\n<kind>\n<name JSON>\n<body>"; answer: the
-//                     reply envelope {"id","ok","value"|"error"} as JSON, or for a large success
-//                     {"id","ok","fetch","cuts"} as the desktop host makes it, with small limits so
-//                     that the page's tests fetch and assemble real replies in pieces
+//                     reply envelope as the desktop host makes it (reply_envelope.hpp), with small
+//                     limits so that the page's tests fetch and assemble real replies in pieces
 //   GET /__reply/<token>  the text of a large success, once
 //
 // The port is chosen by the system and printed on standard output as "http://127.0.0.1:<port>/".
@@ -29,6 +28,7 @@
 
 #include "app/dispatcher.hpp"
 #include "assets/asset_table.hpp"
+#include "host/core/reply_envelope.hpp"
 #include "host/core/reply_store.hpp"
 #include "http.hpp"
 
@@ -39,8 +39,7 @@ using namespace orlune::testserver;
 constexpr int kMaxConnections = 64;
 constexpr int kSocketTimeoutSeconds = 60;
 // Much smaller than the desktop host's limits, so that most replies of the tests are large.
-constexpr std::size_t kLargeReply = 1024;
-constexpr std::size_t kReplyPiece = 2048;
+constexpr orlune::host::ReplyLimits kLimits{1024, 2048};
 
 orlune::host::ReplyStore g_replies;
 
@@ -75,17 +74,9 @@ void answer_invoke(int fd, std::string body) {
     orlune::Payload payload = call->bytes ? orlune::Payload::bytes(std::move(call->body))
                                           : orlune::Payload::json(std::move(call->body));
     orlune::Reply reply = orlune::run_command(call->command, std::move(payload));
-    if (reply.ok && reply.text().size() >= kLargeReply) {
-        std::string text = std::move(reply.body);
-        text.erase(0, reply.room);
-        const std::string envelope =
-            orlune::host::stored_reply_envelope(static_cast<std::uint64_t>(call->id), std::move(text), g_replies, kReplyPiece);
-        send_all(fd, response(200, "OK", "application/json", envelope));
-        return;
-    }
-    const ReplyEnvelope envelope = reply_envelope(call->id, reply.ok, reply.ok ? reply.text() : reply.body);
-    send_all(fd, response_head(200, "OK", "application/json", envelope.size()) + envelope.head) &&
-        send_all(fd, envelope.value) && send_all(fd, envelope.tail);
+    const orlune::host::PreparedReply ready =
+        orlune::host::prepare_reply(static_cast<std::uint64_t>(call->id), std::move(reply), g_replies, kLimits);
+    send_all(fd, response(200, "OK", "application/json", ready.envelope));
 }
 
 std::string answer(const RequestHead& head, const std::string& /*body*/) {

@@ -1,34 +1,21 @@
 #pragma once
 // The scripts through which the host answers the page and delivers events. Every script is built
 // from a JSON-encoded envelope; no text is ever pasted into script source unencoded.
-#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "app/command.hpp"
-#include "host/core/reply_store.hpp"
+#include "app/json.hpp"
 
 namespace orlune::host {
 
-// Blanks that command replies keep in front of their text (Call::reply_room), enough for the
-// envelope's head with any page id, so that reply_script() writes the head there and never copies
-// the text.
-inline constexpr std::size_t kReplyRoom = 96;
+// window.__ORLUNE_IPC__.reply(<envelope>), the envelope made by prepare_reply(). Its keys are
+// fixed; the value inside it is a JSON string that the page parses itself.
+std::string reply_script(std::string_view envelope);
 
-// A success text of at least this many bytes is not pasted into the script (evaluating a large
-// literal holds the page's thread for seconds): the page fetches it from the reply store and parses
-// it in slices of at most kReplyPiece UTF-16 units.
-inline constexpr std::size_t kLargeReply = 64 * 1024;
-inline constexpr std::size_t kReplyPiece = 128 * 1024;
-
-// window.__ORLUNE_IPC__.reply({"id":..,"ok":true,"value":..}) or ({"id":..,"ok":false,"error":".."}).
-// A success text is embedded as it is; when the reply has room for the head, the script is built
-// in the reply's own buffer (after the unused blanks of the room). A large success text goes into
-// `store` instead and the envelope says where to fetch it (see stored_reply_envelope).
-std::string reply_script(std::uint64_t id, Reply reply, ReplyStore& store);
-
-// window.__ORLUNE_IPC__.event({"event":..,"id":..,"payload":..}) for one listener.
+// window.__ORLUNE_IPC__.event(JSON.parse("<{"event":..,"id":..,"payload":..}>")) for one listener:
+// the message goes to the page as a JSON string, so that the payload is what JSON.parse gives
+// (a script's object literal would take a key "__proto__" as the object's prototype).
 std::string event_script(std::string_view event, std::uint64_t listener_id, const Json& payload);
 
 // JSON text of a string, invalid UTF-8 replaced rather than rejected.

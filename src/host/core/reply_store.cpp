@@ -3,8 +3,6 @@
 #include <array>
 #include <random>
 
-#include "host/core/reply_cuts.hpp"
-
 namespace orlune::host {
 
 std::string random_token() {
@@ -51,18 +49,6 @@ std::optional<std::string> ReplyStore::take(std::string_view token) {
 std::optional<std::string> ReplyStore::take_path(std::string_view request_path) {
     if (!request_path.starts_with(kReplyPathPrefix)) return std::nullopt;
     return take(request_path.substr(kReplyPathPrefix.size()));
-}
-
-std::string stored_reply_envelope(std::uint64_t id, std::string text, ReplyStore& store, std::size_t piece) {
-    const std::string cuts = cuts_json(reply_cuts(text, piece));
-    const std::string token = store.put(std::move(text));
-    std::string out = "{\"id\":" + std::to_string(id) + ",\"ok\":true,\"fetch\":\"";
-    out += kReplyPathPrefix;
-    out += token;
-    out += "\",\"cuts\":";
-    out += cuts;
-    out += '}';
-    return out;
 }
 
 }  // namespace orlune::host

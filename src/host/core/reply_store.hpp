@@ -45,8 +45,4 @@ private:
 // 128 bits from the system's random source, as 32 lowercase hex digits.
 std::string random_token();
 
-// The reply envelope of a large success: the text goes into the store and the page is told where to
-// fetch it and where it may cut it, {"id":N,"ok":true,"fetch":"/__reply/<token>","cuts":[...]}.
-std::string stored_reply_envelope(std::uint64_t id, std::string text, ReplyStore& store, std::size_t piece);
-
 }  // namespace orlune::host

@@ -47,7 +47,7 @@ constexpr const char* kPrelude = R"js(
             .then((r) => (r.ok ? r.text() : Promise.reject(new Error('reply fetch: status ' + r.status))))
             .then((t) => JSON.parse(t))
             .then(p.resolve, p.reject);
-        else p.resolve(env.value ?? null);
+        else p.resolve(JSON.parse(env.json));
       };
       ipc.event = (msg) => (listeners.has(msg.id) ? probe.events.push(msg) : event(msg));
       ipc.__probe = true;

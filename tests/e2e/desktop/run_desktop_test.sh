@@ -257,16 +257,19 @@ PY
     python3 - "$work/large.csv" <<'PY'
 import sys
 with open(sys.argv[1], 'w', encoding='utf-8') as f:
-    f.write('编号,组别,给药前,给药后,备注\n')
+    f.write('编号,组别,给药前,给药后,备注,__proto__\n')
     for i in range(1, 40001):
-        f.write(f'{i},{"T" if i % 2 else "R"},{50 + (i * 7919 % 1000) / 97:.7f},{49 + (i * 104729 % 1000) / 89:.7f},样品😀{i % 13}\n')
+        f.write(f'{i},{"T" if i % 2 else "R"},{50 + (i * 7919 % 1000) / 97:.7f},{49 + (i * 104729 % 1000) / 89:.7f},样品😀{i % 13},{i % 3}\n')
 PY
-    sed "s|@CSV@|$work/large.csv|" "$here/scripts/large_reply.js" >"$work/large_reply.js"
+    printf '__proto__,组别\n1.5,A\n,B\n' >"$work/small.csv"
+    sed -e "s|@CSV@|$work/large.csv|" -e "s|@SMALL@|$work/small.csv|" "$here/scripts/large_reply.js" >"$work/large_reply.js"
     run_probe large "$work/large_reply.js"
     echo "largest heartbeat gap while fetching and assembling: $(python3 -c "import json,sys; print(json.loads(open(sys.argv[1]).read().splitlines()[-1])['result']['value']['assemblyGapMs'])" "$work/large.out") ms"
     check large "r['ok'] and not r['valueInline'] and r['cuts'] > 10 and r['refetchFails']"
     check large "r['rows'] == 40000 and r['sameAsParse'] and r['sameAsProbe']"
-    check large "r['lastRow'] == {'编号': 40000, '组别': 'R', '给药前': 50, '给药后': 49, '备注': '样品😀12'}"
+    check large "r['lastRow'] == {'编号': 40000, '组别': 'R', '给药前': 50, '给药后': 49, '备注': '样品😀12', '__proto__': 1}"
+    check large "r['largeKept'] and r['smallEnvelope'] == ['id', 'json', 'ok'] and r['smallKept'] == [1.5, None]"
+    check large "r['eventKept'] == [{'x': 1}, 2]"
     ;;
   *)
     fail "unknown scenario $scenario"

@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <thread>
 
 #include "app/json.hpp"
 #include "app/json_writer.hpp"
 #include "host/core/app_context.hpp"
-#include "host/core/page_script.hpp"
 #include "host/core/reply_cuts.hpp"
+#include "host/core/reply_envelope.hpp"
 #include "host/core/reply_store.hpp"
 
 using orlune::Json;
@@ -178,33 +179,57 @@ TEST(ReplyStore, TheOldestTextGoesWhenTheStoreIsFull) {
     EXPECT_EQ(small.take(big), std::string(50, 'x'));
 }
 
-TEST(ReplyScript, ALargeSuccessIsFetchedSmallOnesAndFailuresArePasted) {
+TEST(ReplyEnvelope, ALargeSuccessIsStoredWithItsCutsAndFetchedFromTheEnvelope) {
     ReplyStore store;
-    const std::string head = "window.__ORLUNE_IPC__&&window.__ORLUNE_IPC__.reply(";
-    auto envelope = [&](const std::string& script) {
-        EXPECT_TRUE(script.starts_with(head)) << script.substr(0, 80);
-        EXPECT_EQ(script.back(), ')');
-        return Json::parse(script.substr(head.size(), script.size() - head.size() - 1));
-    };
-    const std::string small = rows(10);
-    ASSERT_LT(small.size(), kLargeReply);
-    EXPECT_EQ(envelope(reply_script(1, Reply::json_text(small), store))["value"], Json::parse(small));
+    const ReplyLimits limits{1000, 300};
+    // Up to the limit the text travels in the envelope; from it on, it is fetched.
+    for (std::size_t size : {limits.large - 1, limits.large, limits.large + 1}) {
+        const std::string text = "[\"" + std::string(size - 4, 'x') + "\"]";
+        ASSERT_EQ(text.size(), size);
+        const PreparedReply ready = prepare_reply(5, Reply::json_text(text), store, limits);
+        const Json env = Json::parse(ready.envelope);
+        EXPECT_EQ(env.contains("json"), size < limits.large) << size;
+        EXPECT_EQ(ready.token.empty(), size < limits.large) << size;
+        if (!ready.token.empty()) {
+            EXPECT_EQ(store.take(ready.token), text);
+        }
+    }
 
     std::string large = rows(8000);
-    ASSERT_GT(large.size(), kReplyPiece);
+    ASSERT_GT(large.size(), kPageReplyLimits.piece);
     // As commands write it: after the blanks of the room.
-    Reply reply{true, std::string(kReplyRoom, ' ') + large, kReplyRoom};
-    const Json env = envelope(reply_script(7, std::move(reply), store));
+    const PreparedReply ready = prepare_reply(7, Reply{true, std::string(96, ' ') + large, 96}, store);
+    const Json env = Json::parse(ready.envelope);
+    EXPECT_EQ(env.size(), 4u);
     EXPECT_EQ(env["id"], 7);
     EXPECT_EQ(env["ok"], true);
-    EXPECT_FALSE(env.contains("value"));
-    EXPECT_EQ(env["cuts"], Json::parse(cuts_json(reply_cuts(large, kReplyPiece))));
+    EXPECT_EQ(env["fetch"], std::string(kReplyPathPrefix) + ready.token);
+    EXPECT_EQ(env["cuts"], Json::parse(cuts_json(reply_cuts(large, kPageReplyLimits.piece))));
     EXPECT_FALSE(env["cuts"].empty());
-    const std::string path = env["fetch"].get<std::string>();
-    EXPECT_EQ(store.take_path(path), large);
+    EXPECT_EQ(store.take_path(env["fetch"].get<std::string>()), large);
+}
 
-    const std::string long_failure(kLargeReply + 10, 'e');
-    EXPECT_EQ(envelope(reply_script(8, Reply::failure(long_failure), store))["error"], long_failure);
+// The workers that produce replies make their envelopes, cuts and store entries included, side by
+// side; what is left for the main thread is only to run reply_script() on a finished envelope.
+TEST(ReplyEnvelope, WorkersPrepareLargeRepliesSideBySide) {
+    ReplyStore store;
+    constexpr int kWorkers = 6;
+    std::vector<std::string> texts;
+    for (int w = 0; w < kWorkers; ++w) texts.push_back("{\"__proto__\":" + std::to_string(w) + ",\"rows\":" + rows(300 + w) + "}");
+    std::vector<PreparedReply> ready(kWorkers);
+    std::vector<std::thread> workers;
+    for (int w = 0; w < kWorkers; ++w)
+        workers.emplace_back([&, w] { ready[w] = prepare_reply(w, Reply::json_text(texts[w]), store, {1024, 512}); });
+    for (auto& t : workers) t.join();
+    for (int w = 0; w < kWorkers; ++w) {
+        SCOPED_TRACE(w);
+        const Json env = Json::parse(ready[w].envelope);
+        EXPECT_EQ(env["id"], w);
+        const auto cuts = reply_cuts(texts[w], 512);
+        EXPECT_EQ(env["cuts"], Json::parse(cuts_json(cuts)));
+        EXPECT_EQ(rebuild(texts[w], cuts, 512), Json::parse(texts[w]));
+        EXPECT_EQ(store.take_path(env["fetch"].get<std::string>()), texts[w]);
+    }
 }
 
 TEST(AppRequests, AReplyTextIsServedOnceAndNeverAsTheEntryPage) {

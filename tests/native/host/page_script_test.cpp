@@ -1,83 +1,105 @@
 #include <gtest/gtest.h>
 
-#include "app/json_writer.hpp"
+#include <set>
+
 #include "host/core/page_script.hpp"
+#include "host/core/reply_envelope.hpp"
 
 using orlune::Json;
 using orlune::Reply;
-using orlune::host::event_script;
-using orlune::host::reply_script;
+using namespace orlune::host;
 
 namespace {
 
-orlune::host::ReplyStore store;
+constexpr std::string_view kReplyCall = "window.__ORLUNE_IPC__&&window.__ORLUNE_IPC__.reply(";
+constexpr std::string_view kEventCall = "window.__ORLUNE_IPC__&&window.__ORLUNE_IPC__.event(JSON.parse(";
 
-// The envelope passed to the page function: everything between the call's "(" and the final ")".
-Json envelope(const std::string& script, const std::string& call) {
-    const auto start = script.find(call + "(");
-    EXPECT_NE(start, std::string::npos) << script;
-    EXPECT_EQ(script.back(), ')');
-    const auto from = start + call.size() + 1;
-    return Json::parse(script.substr(from, script.size() - from - 1));
+// The envelope passed to the page's reply function by a reply script.
+Json reply_envelope_of(const std::string& script) {
+    EXPECT_TRUE(script.starts_with(kReplyCall)) << script.substr(0, 80);
+    EXPECT_TRUE(script.ends_with(")"));
+    EXPECT_EQ(script.find('\n'), std::string::npos);
+    return Json::parse(script.substr(kReplyCall.size(), script.size() - kReplyCall.size() - 1));
+}
+
+std::set<std::string> keys(const Json& object) {
+    std::set<std::string> out;
+    for (const auto& [k, v] : object.items()) out.insert(k);
+    return out;
 }
 
 }  // namespace
 
-TEST(ReplyScript, SuccessEmbedsTheEncodedValue) {
-    const std::string script = reply_script(9, Reply::value(Json{{"b", 1}, {"a", nullptr}}), store);
-    EXPECT_EQ(script,
-              "window.__ORLUNE_IPC__&&window.__ORLUNE_IPC__.reply({\"id\":9,\"ok\":true,\"value\":{\"b\":1,\"a\":null}})");
-    EXPECT_EQ(envelope(reply_script(1, Reply::null(), store), "window.__ORLUNE_IPC__.reply")["value"], nullptr);
+TEST(ReplyEnvelope, ASmallValueTravelsAsItsOwnTextInAnEnvelopeOfFixedKeys) {
+    ReplyStore store;
+    // The value's text, byte for byte, is what the page parses: keys such as "__proto__" stay keys.
+    const std::string values[] = {
+        R"([{"name":"a.csv","headers":["__proto__","x"],"data":[{"__proto__":1,"x":2},{"__proto__":null,"x":3}]}])",
+        R"({"__proto__":{"polluted":true},"constructor":{"prototype":{}},"a":[-0.0,1e308,5e-324]})",
+        R"("\")); alert(1); ((\"")",
+        "\"</script>\xE2\x80\xA8\xE2\x80\xA9\\u0000\"",
+        "null",
+        "true",
+        "[]",
+    };
+    for (const std::string& value : values) {
+        const PreparedReply ready = prepare_reply(9, Reply::json_text(value), store);
+        EXPECT_TRUE(ready.token.empty());
+        const Json env = reply_envelope_of(reply_script(ready.envelope));
+        EXPECT_EQ(keys(env), (std::set<std::string>{"id", "ok", "json"})) << value;
+        EXPECT_EQ(env["id"], 9);
+        EXPECT_EQ(env["ok"], true);
+        EXPECT_EQ(env["json"], value);
+    }
+    // A command with no value text answers null.
+    EXPECT_EQ(reply_envelope_of(reply_script(prepare_reply(1, Reply::json_text(""), store).envelope))["json"], "null");
+    // Text kept after the blanks of a reply's room travels without them.
+    const Reply with_room{true, std::string(40, ' ') + R"({"__proto__":1})", 40};
+    EXPECT_EQ(reply_envelope_of(reply_script(prepare_reply(2, with_room, store).envelope))["json"], R"({"__proto__":1})");
+    // Invalid UTF-8 in a value's text is replaced, never pasted.
+    EXPECT_EQ(reply_envelope_of(reply_script(prepare_reply(3, Reply::json_text("\"a\xFF\""), store).envelope))["json"],
+              "\"a\xEF\xBF\xBD\"");
 }
 
-TEST(ReplyScript, FailureTextIsEncodedNeverPasted) {
+TEST(ReplyEnvelope, FailureTextIsEncodedNeverPasted) {
+    ReplyStore store;
     const std::string texts[] = {
         "写入文件失败: No such file or directory (os error 2)",
         "\"); alert(1); (\"",
         "</script><script>alert(1)</script>",
         "line\nbreak\r\ttab \\ backslash",
         "\xE2\x80\xA8 separators \xE2\x80\xA9",
+        std::string(kPageReplyLimits.large + 10, 'e'),  // a long failure is never fetched
     };
     for (const std::string& text : texts) {
-        const std::string script = reply_script(3, Reply::failure(text), store);
-        const Json env = envelope(script, "window.__ORLUNE_IPC__.reply");
+        const PreparedReply ready = prepare_reply(3, Reply::failure(text), store);
+        EXPECT_TRUE(ready.token.empty());
+        const Json env = reply_envelope_of(reply_script(ready.envelope));
+        EXPECT_EQ(keys(env), (std::set<std::string>{"id", "ok", "error"}));
         EXPECT_EQ(env["id"], 3);
         EXPECT_EQ(env["ok"], false);
         EXPECT_EQ(env["error"], text);
-        EXPECT_EQ(script.find('\n'), std::string::npos);
     }
-}
-
-TEST(ReplyScript, InvalidUtf8InAFailureTextStillGivesAReply) {
-    const std::string script = reply_script(4, Reply::failure("bad \xFF byte"), store);
-    const Json env = envelope(script, "window.__ORLUNE_IPC__.reply");
+    const Json env = reply_envelope_of(reply_script(prepare_reply(4, Reply::failure("bad \xFF byte"), store).envelope));
     EXPECT_EQ(env["error"], "bad \xEF\xBF\xBD byte");
 }
 
-TEST(EventScript, CarriesEventListenerAndPayload) {
-    Json payload = {{"paths", {"/tmp/a \"b\".xlsx"}}, {"position", {{"x", 3}, {"y", 4}}}};
-    const Json env = envelope(event_script("orlune://drag-drop", 12, payload), "window.__ORLUNE_IPC__.event");
-    EXPECT_EQ(env["event"], "orlune://drag-drop");
-    EXPECT_EQ(env["id"], 12);
-    EXPECT_EQ(env["payload"], payload);
-    EXPECT_EQ(envelope(event_script("orlune://drag-leave", 1, nullptr), "window.__ORLUNE_IPC__.event")["payload"],
-              nullptr);
-}
-
-TEST(ReplyScript, AReplyWithRoomGetsItsHeadInPlace) {
-    for (std::uint64_t id : {std::uint64_t{0}, std::uint64_t{9007199254740992ULL}}) {
-        orlune::JsonWriter w(orlune::host::kReplyRoom);
-        w.begin_object().field("v", 1e-7).end_object();
-        Reply reply = std::move(w).reply();
-        reply.body.reserve(reply.body.size() + 2);
-        const char* buffer = reply.body.data();
-        const std::string script = reply_script(id, std::move(reply), store);
-        // The same script as without room, after blanks; built in the reply's own buffer.
-        const std::string expected = reply_script(id, Reply::json_text(R"({"v":1e-7})"), store);
-        ASSERT_GE(script.size(), expected.size());
-        EXPECT_EQ(script.substr(script.size() - expected.size()), expected);
-        EXPECT_EQ(script.find_first_not_of(' '), script.size() - expected.size());
-        EXPECT_EQ(script.data(), buffer);
-        EXPECT_EQ(envelope(script, "window.__ORLUNE_IPC__.reply")["value"]["v"], 1e-7);
+TEST(EventScript, TheMessageGoesToThePageAsAJsonStringItParses) {
+    const auto message_of = [](const std::string& script) {
+        EXPECT_TRUE(script.starts_with(kEventCall)) << script;
+        EXPECT_TRUE(script.ends_with("))"));
+        EXPECT_EQ(script.find('\n'), std::string::npos);
+        const Json text = Json::parse(script.substr(kEventCall.size(), script.size() - kEventCall.size() - 2));
+        EXPECT_TRUE(text.is_string());
+        return Json::parse(text.get<std::string>());
+    };
+    const Json payloads[] = {
+        {{"paths", {"/tmp/a \"b\").xlsx"}}, {"position", {{"x", 3}, {"y", 4}}}},
+        {{"__proto__", {{"polluted", true}}}, {"k", "\xE2\x80\xA8</script>"}},
+        nullptr,
+    };
+    for (const Json& payload : payloads) {
+        const Json message = message_of(event_script("orlune://drag-drop", 12, payload));
+        EXPECT_EQ(message, (Json{{"event", "orlune://drag-drop"}, {"id", 12}, {"payload", payload}}));
     }
 }

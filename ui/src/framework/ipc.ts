@@ -4,12 +4,15 @@
 //   "<id>\n<kind>\n<JSON string of the command name>\n<body>"
 // where kind is "j" (body: the arguments as JSON text) or "b" (body: raw bytes, base64).
 // The host answers every call exactly once by calling
-//   window.__ORLUNE_IPC__.reply({ id, ok: true, value } | { id, ok: false, error })
-// or, for a large value, ({ id, ok: true, fetch, cuts }): the value's JSON text is fetched from the
-// page's origin at `fetch` and parsed in slices (see replyText.ts).
-// and delivers events by calling
+//   window.__ORLUNE_IPC__.reply({ id, ok: true, json } | { id, ok: false, error })
+// where json is the value's JSON text, parsed here (never pasted into a script as an object
+// literal, which would take a key "__proto__" as the object's prototype), or, for a large value,
+// ({ id, ok: true, fetch, cuts }): the value's JSON text is fetched from the page's origin at
+// `fetch` and parsed in slices (see replyText.ts). Either way the value is what JSON.parse of its
+// text gives. The host delivers events by calling
 //   window.__ORLUNE_IPC__.event({ event, id, payload })
-// where id is the listener id that the host returned from "plugin:event|listen".
+// with the message made by JSON.parse of its text, where id is the listener id that the host
+// returned from "plugin:event|listen".
 //
 // The native transport is the web view's script message handler "orlune". A test may install its
 // own transport as window.__ORLUNE_TRANSPORT__ before the page loads (same message format).
@@ -35,7 +38,7 @@ type Pending = { resolve: (v: unknown) => void; reject: (e: unknown) => void }
 export interface ReplyEnvelope {
   id: number
   ok: boolean
-  value?: unknown
+  json?: string
   error?: string
   fetch?: string
   cuts?: ReplyCut[]
@@ -94,7 +97,13 @@ function install() {
       pending.delete(envelope.id)
       if (!envelope.ok) p.reject(envelope.error ?? '')
       else if (typeof envelope.fetch === 'string') largeReply(envelope.fetch, envelope.cuts).then(p.resolve, p.reject)
-      else p.resolve(envelope.value ?? null)
+      else {
+        try {
+          p.resolve(JSON.parse(envelope.json as string))
+        } catch (e) {
+          p.reject(`无法读取命令的结果（${e instanceof Error ? e.message : String(e)}）；请重新操作`)
+        }
+      }
     },
     event(message) {
       eventHandlers.get(message.id)?.(message)

@@ -182,7 +182,9 @@ export class FakeHost {
 }
 
 // The page side: every message goes to the test server's /invoke, except the framework's own
-// page commands, which the fake host answers. Same message format as the native transport.
+// page commands, which the fake host answers. Same message format as the native transport; the
+// server's reply envelope reaches the page as the desktop host hands it over, as the argument of a
+// script that the page evaluates (reply_script), not through JSON.parse.
 function installTransport() {
   window.__ORLUNE_TRANSPORT__ = {
     postMessage(message) {
@@ -199,8 +201,9 @@ function installTransport() {
           .then((r) => reply({ id, ...r }), fail)
       } else {
         fetch('/invoke', { method: 'POST', body: message })
-          .then((r) => r.json())
-          .then(reply, fail)
+          .then((r) => r.text())
+          .then((envelope) => (0, eval)(`window.__ORLUNE_IPC__&&window.__ORLUNE_IPC__.reply(${envelope})`))
+          .catch(fail)
       }
     },
   }
@@ -220,7 +223,7 @@ export async function openBrowser(host) {
   })
   await context.exposeFunction('__orluneFakeHost', async (cmd, body) => {
     try {
-      return { ok: true, value: (await host.handle(cmd, body ? JSON.parse(body) : {})) ?? null }
+      return { ok: true, json: JSON.stringify((await host.handle(cmd, body ? JSON.parse(body) : {})) ?? null) }
     } catch (e) {
       return { ok: false, error: e instanceof Error ? e.message : String(e) }
     }

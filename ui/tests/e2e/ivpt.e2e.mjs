@@ -27,7 +27,7 @@ async function invokeNative(server, command, args) {
   if (!reply.ok) throw new Error(`${command}: ${reply.error}`)
   // A large value is fetched from where the reply says.
   if (reply.fetch) return (await fetch(new URL(reply.fetch, server.url))).json()
-  return reply.value
+  return JSON.parse(reply.json)
 }
 
 /** The page's display text of a number with 6 decimals (fixed point, trailing zeros removed). */

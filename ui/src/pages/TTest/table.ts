@@ -121,7 +121,8 @@ export function effectiveTable(grid: readonly Cell[][], config: RowConfiguration
     rowPositions.push(position)
     const record: Record<string, Cell> = {}
     columns.forEach((name, i) => {
-      record[name] = row[i] ?? null
+      // An own cell under every name; an assignment to "__proto__" would set the prototype instead.
+      Object.defineProperty(record, name, { value: row[i] ?? null, writable: true, enumerable: true, configurable: true })
     })
     records.push(record)
   })

@@ -36,7 +36,7 @@ describe('writeFile through the page bridge', () => {
     await expect.poll(() => sent.length).toBe(1)
     const [id, kind, command, body] = sent[0].split('\n')
     expect([kind, command, body]).toEqual(['j', '"write_file"', '{"path":"/out/r.pdf","contents":[37,80,68,70,0,255]}'])
-    window.__ORLUNE_IPC__!.reply({ id: Number(id), ok: true, value: null })
+    window.__ORLUNE_IPC__!.reply({ id: Number(id), ok: true, json: 'null' })
     expect(await written).toBeNull()
 
     const refused = writeFile('/ro/r.pdf', bytes)

@@ -190,6 +190,14 @@ describe('the table of a file without its grid', () => {
     expect(grid.map((_r, position) => gridRow(f, position))).toEqual(grid)
   })
 
+  it('keeps a column headed "__proto__" as an own cell of every record', () => {
+    const f = file(['__proto__', 'y'], [[1, 'a'], [null, 'b'], [2.5, 'c']])
+    const t = fileTable(f, detectRowConfiguration(f))
+    expect(t.records.map((r) => Object.getOwnPropertyDescriptor(r, '__proto__')?.value)).toEqual([1, null, 2.5])
+    expect(t.records.every((r) => Object.getPrototypeOf(r) === Object.prototype)).toBe(true)
+    expect(numericColumns(t)).toEqual(['__proto__'])
+  })
+
   it('takes the imported rows as records when the header texts name the columns', () => {
     const f = file(['x', 'y'], [[1, 2], [3, 4]])
     expect(fileTable(f, { headerRow: 0, ignoredRows: [] }).records[1]).toBe(f.data[1])
