@@ -3,12 +3,14 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -187,30 +189,9 @@ std::string restore(int fd, const std::string& old) {
     return {};
 }
 
-// Writes the file where it is, for targets that must not be replaced: devices, pipes, files with
-// several names, files in folders that admit no new file. A regular file keeps its old content
-// until the new one is complete: the new bytes overwrite it from the start and the length is cut
-// only at the end; when anything fails on the way, the old bytes are written back.
-void write_in_place(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    bool created = false;
-    int raw = try_open_for_writing(path, 0);
-    if (raw < 0 && errno == ENOENT) {
-        raw = try_open_for_writing(path, O_CREAT | O_EXCL);
-        created = raw >= 0;
-    }
-    if (raw < 0) open_failed(errno);
-    Fd fd(raw);
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) throw IoFailure::os(errno);
-    const QuietWriteSignals quiet;
-
-    if (!S_ISREG(st.st_mode)) {
-        // A device or a pipe: its bytes are not ours to keep.
-        write_all(fd.get(), bytes.data(), bytes.size());
-        fd.close_checked();
-        return;
-    }
-
+// The in-place write of a regular file whose write lock `fd` holds; see write_in_place.
+void write_locked(Fd& fd, const std::string& path, const struct stat& st, bool created,
+                  const std::vector<std::uint8_t>& bytes) {
     // The old content, so that it can be put back. A file that may be written but not read keeps
     // no copy; it is still never cut before the new bytes are in.
     std::string old;
@@ -219,7 +200,7 @@ void write_in_place(const std::string& path, const std::vector<std::uint8_t>& by
         const int rfd = reopen_for_reading(fd.get(), path, st);
         if (rfd >= 0) {
             Fd reader(rfd);
-            if (!read_to_end(reader.get(), static_cast<std::uint64_t>(st.st_size), files::kMaxReadBytes, old))
+            if (!read_to_end(reader.get(), static_cast<std::uint64_t>(st.st_size), files::kMaxOldContentBytes, old))
                 throw IoFailure::own(files::kOldFileTooLargeText);
             have_old = true;
         }
@@ -235,7 +216,7 @@ void write_in_place(const std::string& path, const std::vector<std::uint8_t>& by
         write_all(fd.get(), bytes.data(), bytes.size(), off_t{0});
         if (::ftruncate(fd.get(), static_cast<off_t>(bytes.size())) != 0) throw IoFailure::os(errno);
         if (::fsync(fd.get()) != 0) throw IoFailure::os(errno);
-        fd.close_checked();
+        fd.close_checked();  // lets the next writer in
     } catch (const IoFailure& e) {
         if (created) {
             ::unlink(path.c_str());
@@ -246,6 +227,65 @@ void write_in_place(const std::string& path, const std::vector<std::uint8_t>& by
         if (!restore_error.empty())
             throw IoFailure::own(e.text() + files::kOldContentLostText + " (" + restore_error + ")");
         throw;
+    }
+}
+
+// Opens the in-place target for writing, creating it when it does not exist; `created` tells.
+Fd open_in_place(const std::string& path, bool& created) {
+    created = false;
+    int raw = try_open_for_writing(path, 0);
+    if (raw < 0 && errno == ENOENT) {
+        raw = try_open_for_writing(path, O_CREAT | O_EXCL);
+        created = raw >= 0;
+    }
+    if (raw < 0) open_failed(errno);
+    return Fd(raw);
+}
+
+// True when `path` still names the file that `st` describes (or cannot be looked at again).
+bool still_named(const std::string& path, const struct stat& st) {
+    struct stat now {};
+    if (::stat(path.c_str(), &now) != 0) return errno != ENOENT;
+    return now.st_dev == st.st_dev && now.st_ino == st.st_ino;
+}
+
+// Writes the file where it is, for targets that must not be replaced: devices, pipes, files with
+// several names, files in folders that admit no new file. A regular file keeps its old content
+// until the new one is complete: the new bytes overwrite it from the start and the length is cut
+// only at the end; when anything fails on the way, the old bytes are written back. All of that
+// happens under the file's write lock, so that writers of one file (other windows, other
+// programs that lock it) take turns and the file ends with one writer's whole content.
+void write_in_place(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    const auto deadline = std::chrono::steady_clock::now() + files::kLockPatience;
+    bool created = false;
+    for (;;) {
+        Fd fd = open_in_place(path, created);
+        struct stat st {};
+        if (::fstat(fd.get(), &st) != 0) throw IoFailure::os(errno);
+        const QuietWriteSignals quiet;
+
+        if (!S_ISREG(st.st_mode)) {
+            // A device or a pipe: its bytes are not ours to keep, and it is not locked (a program
+            // may hold a device's lock for as long as it runs).
+            write_all(fd.get(), bytes.data(), bytes.size());
+            fd.close_checked();
+            return;
+        }
+
+        using std::chrono::milliseconds;
+        const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (!files::lock_for_writing(fd.get(), std::max(left, milliseconds{0})))
+            throw IoFailure::own(files::kFileLockedText);
+        // The writer before may have removed or replaced the file: write the one that has the name.
+        if (!still_named(path, st)) {
+            if (std::chrono::steady_clock::now() >= deadline) throw IoFailure::own(files::kFileLockedText);
+            continue;
+        }
+        if (::fstat(fd.get(), &st) != 0) throw IoFailure::os(errno);
+        // A file made here that another writer filled meanwhile is put back, not removed.
+        if (st.st_size > 0) created = false;
+        write_locked(fd, path, st, created, bytes);
+        return;
     }
 }
 
@@ -370,11 +410,52 @@ void write_file(const std::string& path, const std::vector<std::uint8_t>& bytes)
     sync_folder(target);
 }
 
+// One read into `into`: the number of bytes, 0 at the end. A non-blocking source that has nothing
+// yet (a kernel log) is refused instead of waited for.
+std::size_t read_some(int fd, char* into, std::size_t room) {
+    for (;;) {
+        const ssize_t n = ::read(fd, into, room);
+        if (n >= 0) return static_cast<std::size_t>(n);
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) throw IoFailure::own(files::kReadWouldWaitText);
+        throw IoFailure::os(errno);
+    }
+}
+
+// Reads from the descriptor's position to the end, whatever size the file reports: false when
+// there are more than `limit` bytes, of which no more than `limit` are held. The buffer starts at
+// the reported size and grows only when more comes: a full buffer is followed by a small look
+// ahead, so that a file of the size it reports is read without growing, and a file without end
+// stops one look past the limit. (Some files of the system take only reads in steps of 8 bytes.)
+bool read_at_most(int fd, std::uint64_t size_hint, std::uint64_t limit, std::string& out) {
+    constexpr std::uint64_t kFirstBuffer = 64 * 1024;
+    out.assign(static_cast<std::size_t>(std::min(std::max(size_hint, kFirstBuffer), limit)), '\0');
+    std::size_t len = 0;
+    for (;;) {
+        if (len < out.size()) {
+            const std::size_t n = read_some(fd, out.data() + len, out.size() - len);
+            if (n == 0) break;
+            len += n;
+            continue;
+        }
+        char ahead[4096];
+        const std::size_t n = read_some(fd, ahead, sizeof ahead);
+        if (n == 0) break;
+        if (len + n > limit) return false;
+        out.resize(static_cast<std::size_t>(std::min<std::uint64_t>(std::max(len * 2, len + n), limit)));
+        std::memcpy(out.data() + len, ahead, n);
+        len += n;
+    }
+    out.resize(len);
+    return true;
+}
+
 // The bytes of a regular file of at most kMaxReadBytes. Anything else is refused before a byte is
 // read: a pipe or a device could block or never end.
 std::string read_file(const std::string& path) {
     check_path(path);
-    // Without waiting: opening a pipe for reading would block until a writer comes.
+    // Without waiting, now and while reading: opening a pipe for reading would block until a writer
+    // comes, and some files of the system that look regular block until they have news.
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (fd.get() < 0) throw IoFailure::os(errno);
     struct stat st {};
@@ -382,10 +463,9 @@ std::string read_file(const std::string& path) {
     if (S_ISDIR(st.st_mode)) throw IoFailure::os(EISDIR);
     if (!S_ISREG(st.st_mode)) throw IoFailure::own(files::kNotARegularFileText);
     if (static_cast<std::uint64_t>(st.st_size) > files::kMaxReadBytes) throw IoFailure::own(files::kFileTooLargeText);
-    clear_nonblocking(fd.get());
     std::string data;
-    // A file that grows past the limit while it is read is refused all the same.
-    if (!read_to_end(fd.get(), static_cast<std::uint64_t>(st.st_size), files::kMaxReadBytes, data))
+    // Files of the system report size 0 and may never end; a file may grow while it is read.
+    if (!read_at_most(fd.get(), static_cast<std::uint64_t>(st.st_size), files::kMaxReadBytes, data))
         throw IoFailure::own(files::kFileTooLargeText);
     return data;
 }
@@ -484,6 +564,21 @@ void reveal(const std::string& path) {
 }  // namespace
 
 namespace files {
+
+bool lock_for_writing(int fd, std::chrono::milliseconds patience) {
+    // Polled rather than waited for in the kernel, so that the wait has an end.
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    auto pause = std::chrono::milliseconds{1};
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) return true;  // no locks here (ENOLCK, EOPNOTSUPP): write unlocked
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) return false;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, std::chrono::milliseconds{32});
+    }
+}
 
 std::string os_error_text(int code) {
     const char* description = ::strerrordesc_np(code);

@@ -136,6 +136,11 @@ Outcome<IvrtRegression> regress_cell(const IvrtRawRow& row) {
     const double r_squared = ss_tot > 0 ? 1.0 - ss_res / ss_tot : 0.0;
     if (!std::isfinite(slope) || !std::isfinite(intercept) || !std::isfinite(r_squared))
         return Failure{cell_name(row) + "的回归结果超出数值范围(数值过大或面积过小)；请检查该扩散池的数据"};
+    // A cumulative release never falls; a falling one is a mistake in the data (columns swapped,
+    // values entered in reverse), and two falling cells would give a positive, plausible ratio.
+    if (slope < 0)
+        return Failure{cell_name(row) + "的释放速率(斜率)为负数(" + number_text(slope) +
+                       ")，累积释放量随时间下降；请检查该扩散池的释放量数据"};
     return IvrtRegression{row.cell_id, upper_label(row.treat), slope, intercept, r_squared,
                           static_cast<std::uint64_t>(n)};
 }

@@ -28,7 +28,8 @@ RowRefs select_reference_rows(const std::vector<IvrtRawRow>& rows);
 
 // The fit of one cell, or its failure text. A cell is fitted only when every time is finite and
 // not negative, every release finite, its area (when given) finite and positive, its times spread
-// (D not zero relative to n·Sxx) and its slope, intercept and r² finite.
+// (D not zero relative to n·Sxx), its slope, intercept and r² finite and its slope not negative
+// (a cumulative release does not fall; a flat one has slope 0).
 Outcome<IvrtRegression> regress_cell(const IvrtRawRow& row);
 
 // One fit per row in the given order; the first cell that cannot be fitted ends it.

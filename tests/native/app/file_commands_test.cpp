@@ -1,6 +1,8 @@
 // write_file and read_file_bytes in temporary folders, through the real dispatcher.
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
+#include <sys/file.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -14,6 +16,7 @@
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -466,6 +469,190 @@ TEST_F(FileCommands, WritableFileInAClosedFolderIsWrittenInPlace) {
     EXPECT_EQ(cut.body, "写入文件失败: File too large (os error 27)");
     EXPECT_EQ(after_cut, "n");
     EXPECT_EQ(names_in(dir_), std::set<std::string>{"open"});
+}
+
+// Starts orlune-invoke with `command` and the arguments in `args_file`, its output going to
+// `out_file`. It first waits until the pipe `gate` is closed by every other holder of its write
+// end, so that several start together.
+pid_t start_invoke(const std::string& command, const fs::path& args_file, const fs::path& out_file, const int gate[2]) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(gate[1]);
+        char c;
+        while (::read(gate[0], &c, 1) < 0 && errno == EINTR) {
+        }
+        const int out = ::open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out < 0 || ::dup2(out, 1) < 0) ::_exit(123);
+        ::execl(ORLUNE_INVOKE, "orlune-invoke", command.c_str(), args_file.c_str(), static_cast<char*>(nullptr));
+        ::_exit(122);
+    }
+    return pid;
+}
+
+// Several processes write one file with two names at the same moment, round after round: the
+// file is written in place, and after every round it holds exactly one caller's whole content.
+TEST_F(FileCommands, ConcurrentInPlaceWritesNeverTear) {
+    constexpr int kWriters = 8;
+    constexpr int kRounds = 100;
+    put(at("a"), "old");
+    fs::create_hard_link(at("a"), at("b"));
+    std::vector<std::string> contents;
+    for (int w = 0; w < kWriters; ++w) {
+        // Lengths far apart (8 bytes to 128 KiB) and no zero byte: a cut or a zero-filled tail
+        // matches nobody.
+        std::string c(std::size_t{8} << (2 * w), '\0');
+        for (std::size_t j = 0; j < c.size(); ++j) c[j] = static_cast<char>(1 + (w * 31 + j * 7) % 251);
+        const std::vector<int> bytes(reinterpret_cast<const unsigned char*>(c.data()),
+                                     reinterpret_cast<const unsigned char*>(c.data()) + c.size());
+        const Json args{{"path", at(w % 2 ? "a" : "b")}, {"contents", bytes}};
+        std::ofstream(scratch_ / ("args-" + std::to_string(w))) << args.dump();
+        contents.push_back(std::move(c));
+    }
+    for (int round = 0; round < kRounds; ++round) {
+        int gate[2];
+        ASSERT_EQ(::pipe(gate), 0);
+        std::vector<pid_t> pids;
+        for (int w = 0; w < kWriters; ++w) {
+            const pid_t pid = start_invoke("write_file", scratch_ / ("args-" + std::to_string(w)),
+                                           scratch_ / ("out-" + std::to_string(w)), gate);
+            ASSERT_GT(pid, 0);
+            pids.push_back(pid);
+        }
+        ::close(gate[0]);
+        ::close(gate[1]);  // all start now
+        for (int w = 0; w < kWriters; ++w) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(pids[w], &status, 0), pids[w]);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+            EXPECT_EQ(slurp(scratch_ / ("out-" + std::to_string(w))), "{\"ok\":true,\"value\":null}\n") << round;
+        }
+        const std::string now = slurp(at("a"));
+        int matches = 0;
+        for (const std::string& c : contents) matches += now == c;
+        ASSERT_EQ(matches, 1) << "round " << round << ": " << now.size() << " bytes that are nobody's content";
+    }
+    EXPECT_EQ(fs::hard_link_count(at("a")), 2u);
+    EXPECT_EQ(names_in(dir_), (std::set<std::string>{"a", "b"}));
+}
+
+// A writer waits while another holds the file's write lock, and writes once it is released.
+TEST_F(FileCommands, InPlaceWriteWaitsForTheFileLock) {
+    put(at("a"), "old");
+    fs::create_hard_link(at("a"), at("b"));
+    const int holder = ::open(at("a").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    const int other = ::open(at("b").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    EXPECT_FALSE(files::lock_for_writing(other, std::chrono::milliseconds(50)));
+    ::close(other);
+
+    auto writing = std::async(std::launch::async, [this] { return write_file(at("b"), {'n', 'e', 'w'}); });
+    EXPECT_EQ(writing.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+    EXPECT_EQ(slurp(at("a")), "old");
+    ::close(holder);
+    ASSERT_EQ(writing.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    const Reply w = writing.get();
+    EXPECT_TRUE(w.ok) << w.body;
+    EXPECT_EQ(slurp(at("a")), "new");
+}
+
+struct ChildRun {
+    Reply reply;
+    long peak_rss_kb = 0;
+};
+
+// Runs one command in orlune-invoke as the user the tests run as, and gives its reply and the
+// most memory it held. A child that has not answered within a minute is ended (a command that
+// blocks) and reported as a failure.
+ChildRun run_in_child(const std::string& command, const Json& args, const fs::path& scratch) {
+    const fs::path args_file = scratch / "child-args.json";
+    std::ofstream(args_file) << args.dump();
+    ChildRun run;
+    int out[2];
+    if (::pipe(out) != 0) return {Reply::failure("pipe failed")};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], 1);
+        ::close(out[0]);
+        ::close(out[1]);
+        ::execl(ORLUNE_INVOKE, "orlune-invoke", command.c_str(), args_file.c_str(), static_cast<char*>(nullptr));
+        ::_exit(122);
+    }
+    ::close(out[1]);
+    std::string line;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool ended = false;
+    for (char buf[4096];;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd p{out[0], POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) == 0) {
+            ::kill(pid, SIGKILL);
+            ended = true;
+            break;
+        }
+        const ssize_t n = ::read(out[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        line.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(out[0]);
+    int status = 0;
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    fs::remove(args_file);
+    run.peak_rss_kb = usage.ru_maxrss;
+    if (ended) {
+        run.reply = Reply::failure("still waiting after a minute");
+    } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        run.reply = Reply::failure("orlune-invoke ended with status " + std::to_string(status));
+    } else {
+        const Json reply = Json::parse(line);
+        run.reply = reply.at("ok").get<bool>() ? Reply::json_text(reply.at("value").dump())
+                                               : Reply::failure(reply.at("error").get<std::string>());
+    }
+    return run;
+}
+
+std::string as_reply(const std::string& bytes) {
+    return Json(std::vector<int>(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                 reinterpret_cast<const unsigned char*>(bytes.data()) + bytes.size()))
+        .dump();
+}
+
+// Files of the system report size 0: what they hold is read whatever size they report, and one
+// that never ends is read only to the limit. Nothing makes the command wait.
+TEST_F(FileCommands, ReadNeverWaitsNorReadsPastTheLimit) {
+    // The kernel's symbol list: megabytes, well past the first buffer.
+    for (const char* path : {"/proc/self/cmdline", "/proc/version", "/proc/kallsyms"}) {
+        if (!fs::exists(path)) continue;
+        const Reply r = answered_in_time([path] { return read_file_bytes(path); }, [] {});
+        EXPECT_EQ(r.body, as_reply(slurp(path))) << path;
+    }
+
+    // A pipe whose writer sends nothing.
+    ASSERT_EQ(::mkfifo(at("pipe").c_str(), 0600), 0);
+    const int both_ends = ::open(at("pipe").c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(both_ends, 0);
+    const Reply pipe = answered_in_time([this] { return read_file_bytes(at("pipe")); },
+                                        [both_ends] { (void)::write(both_ends, "x", 1); });
+    ::close(both_ends);
+    EXPECT_EQ(pipe.body, std::string("读取文件失败: ") + files::kNotARegularFileText);
+
+    // About 256 GB of page map: read to one byte past the limit, then refused, the memory held
+    // bounded by the limit (with the buffer's growth).
+    const ChildRun map = run_in_child("read_file_bytes", Json{{"path", "/proc/self/pagemap"}}, scratch_);
+    EXPECT_EQ(map.reply.body, std::string("读取文件失败: ") + files::kFileTooLargeText);
+    EXPECT_LT(map.peak_rss_kb, static_cast<long>(files::kMaxReadBytes * 4 / 1024));
+
+    // The kernel log is a regular file whose reads wait for news (only root may read it). Reading
+    // it takes the messages it has, so it is read only here.
+    const int kmsg = ::open("/proc/kmsg", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (kmsg < 0) GTEST_SKIP() << "/proc/kmsg cannot be read here";
+    ::close(kmsg);
+    const ChildRun log = run_in_child("read_file_bytes", Json{{"path", "/proc/kmsg"}}, scratch_);
+    EXPECT_EQ(log.reply.body, std::string("读取文件失败: ") + files::kReadWouldWaitText);
 }
 
 }  // namespace

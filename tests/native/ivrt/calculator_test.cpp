@@ -243,6 +243,10 @@ TEST(IvrtCore, BrokenCellsFailInsteadOfAVerdict) {
          "参比制剂(R)扩散池 4：线性回归分母为零，数据可能有问题(各时间点的平方根相同或几乎相同)；请检查该扩散池的时间点"},
         {"release beyond the double range per area", row(3, "T", t, {1, 1e308, 1e308, 1e308, 1e308}, 1e-10),
          "受试制剂(T)扩散池 3的回归结果超出数值范围(数值过大或面积过小)；请检查该扩散池的数据"},
+        {"falling test release", cell_with_slope(3, "t", -2.0),
+         "受试制剂(T)扩散池 3的释放速率(斜率)为负数(-2)，累积释放量随时间下降；请检查该扩散池的释放量数据"},
+        {"falling reference release", row(4, "R", t, {13, 11, 8, 5, 3}),
+         "参比制剂(R)扩散池 4的释放速率(斜率)为负数(-5.750812630290551)，累积释放量随时间下降；请检查该扩散池的释放量数据"},
         {"flat reference", row(4, "R", t, {10.1, 10.1, 10.1, 10.1, 10.1}),
          "参比制剂(R)扩散池 4的释放速率(斜率)为 0，无法计算斜率比；请检查该扩散池的数据"},
         {"ratio beyond the double range", row(4, "R", {0, 1}, {0, 1e-310}),
@@ -264,6 +268,13 @@ TEST(IvrtCore, BrokenCellsFailInsteadOfAVerdict) {
             rows[(test ? 0 : 6) + static_cast<std::size_t>(c.cell.cell_id - 1)] = c.cell;
         EXPECT_EQ(failure_of(rows), c.text) << c.name;
     }
+    // Every cell falling: each ratio of two negative slopes is positive and would pass.
+    EXPECT_EQ(failure_of(concat(cells(6, "T", -1.0, 1), cells(6, "R", -1.0, 1))),
+              "受试制剂(T)扩散池 1的释放速率(斜率)为负数(-1)，累积释放量随时间下降；请检查该扩散池的释放量数据");
+    // A flat test cell has slope 0 and takes part (its ratios are 0).
+    auto flat = concat(cells(6, "T", 1.0, 1), cells(6, "R", 1.0, 1));
+    flat[0] = row(1, "T", t, {10.1, 10.1, 10.1, 10.1, 10.1});
+    EXPECT_EQ(result_of(flat).test_slopes[0].slope, 0.0);
     // The same id in both products, and an id that repeats among the ignored labels, are fine.
     auto rows = concat(cells(6, "T", 1.0, 1), cells(6, "R", 1.0, 1));
     rows.push_back(cell_with_slope(1, "X", 1.0));
