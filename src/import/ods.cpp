@@ -33,10 +33,11 @@ std::int64_t repeat_attr(std::string_view s) {
     return static_cast<std::int64_t>(std::min<std::uint64_t>(n, kMaxRows + kMaxCols));
 }
 
-std::string decoded(std::string_view raw) {
+// A sheet name, kept by the workbook.
+std::string sheet_name(TextPool& pool, std::string_view raw) {
     std::string out;
     append_decoded(out, raw);
-    return sanitize_utf8(out);
+    return kept_text(pool, out);
 }
 
 // An attribute value decoded in place (content.xml belongs to the pool), into the pool.
@@ -44,12 +45,7 @@ std::uint32_t pool_attr(TextPool& pool, std::string_view raw) {
     char* p = const_cast<char*>(raw.data());  // inside the adopted, writable content.xml
     const std::string_view s(p, static_cast<std::size_t>(decode_to(p, raw) - p));
     if (valid_utf8(s)) return pool.add_view(s);
-    return pool.add(sanitize_utf8(s));
-}
-
-std::uint32_t pool_text(TextPool& pool, std::string_view s) {
-    if (valid_utf8(s)) return pool.add(s);
-    return pool.add(sanitize_utf8(s));
+    return pool.add_sanitized(s);
 }
 
 // The attributes of a cell that decide its value.
@@ -60,23 +56,24 @@ struct CellAttrs {
 };
 
 Cell cell_of(const CellAttrs& a, std::string& text, bool any_paragraph, TextPool& pool) {
-    if (a.ext_type == "error") return text_cell(CellType::Error, pool_text(pool, text));
+    if (a.ext_type == "error") return text_cell(CellType::Error, pool.add_sanitized(text));
     const std::string_view vt = a.value_type;
     if (vt == "float" || vt == "percentage" || vt == "currency") return number_cell(number_attr(a.value), false);
-    if (vt == "date") return text_cell(CellType::IsoDateTime, pool.add(decoded(a.date)));
-    if (vt == "time") return text_cell(CellType::IsoDuration, pool.add(decoded(a.time)));
+    if (vt == "date") return text_cell(CellType::IsoDateTime, pool_attr(pool, a.date));
+    if (vt == "time") return text_cell(CellType::IsoDuration, pool_attr(pool, a.time));
     if (vt == "boolean") return bool_cell(a.boolean == "true" || a.boolean == "1");
     if (vt == "string") {
         if (a.has_string_value) return text_cell(CellType::Text, pool_attr(pool, a.string_value));
-        return text_cell(CellType::Text, pool_text(pool, text));
+        return text_cell(CellType::Text, pool.add_sanitized(text));
     }
     // No value type: a paragraph still shows text; otherwise the cell is empty.
-    if (any_paragraph) return text_cell(CellType::Text, pool_text(pool, text));
+    if (any_paragraph) return text_cell(CellType::Text, pool.add_sanitized(text));
     return {};
 }
 
-// Reads the rows of one table (the scanner stands on its start tag) into `sh`.
-void read_table(XmlScanner& x, TextPool& pool, Sheet& sh) {
+// Reads the rows of one table (the scanner stands on its start tag) into `sh`. `buf` is the
+// scanned content.xml, where texts are decoded in place.
+void read_table(XmlScanner& x, char* buf, TextPool& pool, Sheet& sh) {
     using T = XmlScanner::Token;
     std::vector<std::string_view> open = {"table"};
     std::int64_t row = 0, col = 0, row_repeat = 1;
@@ -88,6 +85,15 @@ void read_table(XmlScanner& x, TextPool& pool, Sheet& sh) {
     bool any_paragraph = false, want_text = false;
     std::size_t p_level = 0;     // depth of the paragraph element directly in the cell, 0 outside
     std::size_t skip_level = 0;  // depth of an annotation or note, 0 outside
+
+    // Room for `n` more bytes of the cell's text, checked before they are made: spaces, tabs, line
+    // breaks and paragraphs are elements that make text (a space element up to 1024 bytes from
+    // about 20). The text joins the workbook's texts when the cell ends, so it counts against
+    // their limit as well.
+    auto room_for = [&](std::uint64_t n) {
+        if (text.size() + n > kMaxCellText) throw LimitError("有单元格的文本超过 8 MiB，请缩短该单元格的内容后再导入");
+        pool.make_room(text.size() + n);
+    };
 
     auto end_cell = [&] {
         Cell v = cell_of(attrs, text, any_paragraph, pool);
@@ -121,14 +127,16 @@ void read_table(XmlScanner& x, TextPool& pool, Sheet& sh) {
         if (t == T::Eof) range_error("部件 content.xml 在表格中途结束");
         if (t == T::Text) {
             if (in_cell && want_text && p_level > 0 && skip_level == 0) {
-                x.append_text(text);
-                if (text.size() > kMaxCellText) throw LimitError("有单元格的文本超过 8 MiB，请缩短该单元格的内容后再导入");
+                char* begin = buf + x.token_begin();
+                const std::string_view piece(begin, static_cast<std::size_t>(x.decode_text_to(begin) - begin));
+                room_for(piece.size());
+                text.append(piece);
             }
             continue;
         }
         const std::string_view name = x.name();
         if (t == T::End) {
-            if (open.back() != name) x.fail("结束标签 </" + sanitize_utf8(name) + "> 与开始标签不匹配");
+            if (open.back() != name) x.fail("结束标签 </" + sanitize_utf8(name.substr(0, 40)) + "> 与开始标签不匹配");
             const std::size_t level = open.size();
             open.pop_back();
             if (open.empty()) break;  // the end of the table
@@ -152,17 +160,23 @@ void read_table(XmlScanner& x, TextPool& pool, Sheet& sh) {
                 // Only paragraphs directly in the cell hold its text.
                 const std::string_view parent = closes ? open.back() : open[open.size() - 2];
                 if (parent == "table-cell" || parent == "covered-table-cell") {
-                    if (any_paragraph && want_text) text += '\n';
+                    if (any_paragraph && want_text) {
+                        room_for(1);
+                        text += '\n';
+                    }
                     any_paragraph = true;
                     if (!closes) p_level = open.size();
                 }
             } else if (p_level > 0 && want_text) {
                 if (name == "s") {
-                    const std::int64_t c = repeat_attr(x.qattr("text:c"));
-                    text.append(static_cast<std::size_t>(std::min<std::int64_t>(c, 1024)), ' ');
+                    const auto c = static_cast<std::size_t>(std::min<std::int64_t>(repeat_attr(x.qattr("text:c")), 1024));
+                    room_for(c);
+                    text.append(c, ' ');
                 } else if (name == "tab") {
+                    room_for(1);
                     text += '\t';
                 } else if (name == "line-break") {
+                    room_for(1);
                     text += '\n';
                 }
             }
@@ -256,12 +270,12 @@ Workbook read_ods(std::string_view bytes, Scope scope) {
         }
         if (body != 0 && depth == body && x.name() == "table") {
             if (wb.sheet_names.size() >= 10'000) open_error("工作簿中的工作表超过 10000 个");
-            wb.sheet_names.push_back(decoded(x.qattr("table:name")));
+            wb.sheet_names.push_back(sheet_name(wb.texts, x.qattr("table:name")));
             const bool wanted = scope == Scope::All || wb.sheet_names.size() == 1;
             if (wanted) {
                 Sheet& sh = wb.begin_sheet(wb.sheet_names.back());
                 reading_sheet(scope, wb.sheet_names.back(), [&] {
-                    if (!closes) read_table(x, wb.texts, sh);
+                    if (!closes) read_table(x, buf, wb.texts, sh);
                     sh.finish();
                 });
             } else if (!closes) {

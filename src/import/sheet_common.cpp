@@ -134,9 +134,11 @@ void utf8_append(std::string& o, std::uint32_t cp) {
     o.append(buf, utf8_encode(buf, cp));
 }
 
-std::string utf16(const std::uint8_t* p, std::size_t n, bool wide) {
-    std::string o;
-    o.reserve(n);
+namespace {
+
+// The code points of a UTF-16LE text (or of one byte per character when !wide).
+template <class Code>
+void utf16_code_points(const std::uint8_t* p, std::size_t n, bool wide, Code&& code) {
     for (std::size_t k = 0; k < n; ++k) {
         std::uint32_t u = wide ? std::uint32_t(p[2 * k] | p[2 * k + 1] << 8) : p[k];
         if (wide && u >= 0xD800 && u <= 0xDBFF && k + 1 < n) {
@@ -147,9 +149,36 @@ std::string utf16(const std::uint8_t* p, std::size_t n, bool wide) {
             }
         }
         if (u >= 0xD800 && u <= 0xDFFF) u = 0xFFFD;
-        utf8_append(o, u);
+        code(u);
     }
+}
+
+}  // namespace
+
+std::size_t utf16_size(const std::uint8_t* p, std::size_t n, bool wide) {
+    std::size_t size = 0;
+    utf16_code_points(p, n, wide, [&](std::uint32_t u) { size += u < 0x80 ? 1 : u < 0x800 ? 2 : u < 0x10000 ? 3 : 4; });
+    return size;
+}
+
+char* utf16_to(char* out, const std::uint8_t* p, std::size_t n, bool wide) {
+    utf16_code_points(p, n, wide, [&](std::uint32_t u) { out += utf8_encode(out, u); });
+    return out;
+}
+
+std::string utf16(const std::uint8_t* p, std::size_t n, bool wide) {
+    std::string o(utf16_size(p, n, wide), '\0');
+    utf16_to(o.data(), p, n, wide);
     return o;
+}
+
+std::uint32_t pool_utf16(TextPool& pool, const std::uint8_t* p, std::size_t n) {
+    return pool.make(utf16_size(p, n, true), [&](char* out) { utf16_to(out, p, n, true); });
+}
+
+std::string kept_text(TextPool& pool, std::string_view s) {
+    pool.hold(sanitized_size(s));
+    return sanitize_utf8(s);
 }
 
 Cell number_cell(double v, bool date) {

@@ -41,6 +41,15 @@ void utf8_append(std::string& out, std::uint32_t cp);
 std::size_t utf8_encode(char* out, std::uint32_t cp);
 // UTF-16LE (or one byte per character when !wide) to UTF-8; lone surrogates become U+FFFD.
 std::string utf16(const std::uint8_t* p, std::size_t chars, bool wide = true);
+// The size of that UTF-8 text (up to 1.5 times the UTF-16 bytes), known before it is made; and
+// the text written to `out`, returning the end.
+std::size_t utf16_size(const std::uint8_t* p, std::size_t chars, bool wide = true);
+char* utf16_to(char* out, const std::uint8_t* p, std::size_t chars, bool wide = true);
+// A UTF-16LE text made straight into the pool, counted before it is made.
+std::uint32_t pool_utf16(TextPool& pool, const std::uint8_t* p, std::size_t chars);
+// A text the workbook keeps outside its pool (a sheet name), with ill-formed UTF-8 replaced:
+// counted against the pool's limit before it is made.
+std::string kept_text(TextPool& pool, std::string_view s);
 
 Cell number_cell(double v, bool date);
 Cell integer_cell(std::int64_t v, bool date);

@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <locale.h>
 
 #include <unicode/uchar.h>
@@ -103,23 +104,47 @@ bool valid_utf8(std::string_view s, std::size_t* bad) {
     return true;
 }
 
-std::string sanitize_utf8(std::string_view s) {
-    if (valid_utf8(s)) return std::string(s);
-    std::string out;
-    out.reserve(s.size() + 8);
+namespace {
+
+// `s` piece by piece: runs of well-formed text as they are, and U+FFFD for each ill-formed sequence.
+template <class Piece>
+void sanitized_pieces(std::string_view s, Piece&& piece) {
     while (!s.empty()) {
         std::size_t bad = 0;
         if (valid_utf8(s, &bad)) {
-            out.append(s);
-            break;
+            piece(s);
+            return;
         }
-        out.append(s.substr(0, bad));
-        out.append("\xEF\xBF\xBD");
+        piece(s.substr(0, bad));
+        piece(std::string_view("\xEF\xBF\xBD"));
         // Skip the lead byte and any continuation bytes that belonged to it.
         std::size_t skip = 1;
         while (bad + skip < s.size() && skip < 4 && (static_cast<unsigned char>(s[bad + skip]) & 0xC0) == 0x80) ++skip;
         s.remove_prefix(bad + skip);
     }
+}
+
+}  // namespace
+
+std::string sanitize_utf8(std::string_view s) {
+    if (valid_utf8(s)) return std::string(s);
+    std::string out;
+    out.reserve(sanitized_size(s));
+    sanitized_pieces(s, [&](std::string_view p) { out.append(p); });
+    return out;
+}
+
+std::size_t sanitized_size(std::string_view s) {
+    std::size_t n = 0;
+    sanitized_pieces(s, [&](std::string_view p) { n += p.size(); });
+    return n;
+}
+
+char* sanitize_utf8_to(char* out, std::string_view s) {
+    sanitized_pieces(s, [&](std::string_view p) {
+        if (!p.empty()) std::memcpy(out, p.data(), p.size());
+        out += p.size();
+    });
     return out;
 }
 

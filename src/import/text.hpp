@@ -16,8 +16,13 @@ std::string lower_unicode(std::string_view s);
 
 // True when `s` is well-formed UTF-8; otherwise `bad` is the offset of the first bad byte.
 bool valid_utf8(std::string_view s, std::size_t* bad = nullptr);
-// `s` with every ill-formed UTF-8 sequence replaced by U+FFFD.
+// `s` with every ill-formed UTF-8 sequence replaced by U+FFFD (three bytes, so the text can grow
+// up to three times).
 std::string sanitize_utf8(std::string_view s);
+// The size of sanitize_utf8(s), known before it is made.
+std::size_t sanitized_size(std::string_view s);
+// Writes sanitize_utf8(s) to `out` (sanitized_size(s) bytes) and returns the end.
+char* sanitize_utf8_to(char* out, std::string_view s);
 
 // A decimal number literal beyond the range of double, read as strtod does in the C locale
 // (overflow to infinity, underflow to zero).

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "import/limits.hpp"
+#include "import/text.hpp"
 
 namespace orlune::import {
 namespace {
@@ -14,29 +15,49 @@ constexpr std::size_t kOwnChunk = 16 << 10;  // texts this long get a chunk of t
 
 void TextPool::count(std::uint64_t bytes) {
     if (refs_.size() >= kMaxTexts) throw LimitError(too_many_texts_text());
+    hold(bytes);
+}
+
+void TextPool::make_room(std::uint64_t bytes) const {
     if (bytes > kMaxTextBytes - bytes_) throw LimitError(text_too_large_text());
+}
+
+void TextPool::hold(std::uint64_t bytes) {
+    make_room(bytes);
     bytes_ += bytes;
 }
 
-std::uint32_t TextPool::add(std::string_view s) {
-    count(s.size());
-    char* p;
-    if (s.size() >= kOwnChunk) {
-        chunks_.push_back(std::make_unique_for_overwrite<char[]>(s.size()));
-        p = chunks_.back().get();
-    } else {
-        if (room_ < s.size()) {
-            chunks_.push_back(std::make_unique_for_overwrite<char[]>(kChunk));
-            free_ = chunks_.back().get();
-            room_ = kChunk;
-        }
-        p = free_;
-        free_ += s.size();
-        room_ -= s.size();
+char* TextPool::place(std::size_t size) {
+    count(size);
+    if (size >= kOwnChunk) {
+        chunks_.push_back(std::make_unique_for_overwrite<char[]>(size));
+        return chunks_.back().get();
     }
-    if (!s.empty()) std::memcpy(p, s.data(), s.size());
-    refs_.push_back({p, static_cast<std::uint32_t>(s.size())});
+    if (room_ < size) {
+        chunks_.push_back(std::make_unique_for_overwrite<char[]>(kChunk));
+        free_ = chunks_.back().get();
+        room_ = kChunk;
+    }
+    char* p = free_;
+    free_ += size;
+    room_ -= size;
+    return p;
+}
+
+std::uint32_t TextPool::push(const char* p, std::size_t size) {
+    refs_.push_back({p, static_cast<std::uint32_t>(size)});
     return static_cast<std::uint32_t>(refs_.size() - 1);
+}
+
+std::uint32_t TextPool::add(std::string_view s) {
+    return make(s.size(), [&](char* p) {
+        if (!s.empty()) std::memcpy(p, s.data(), s.size());
+    });
+}
+
+std::uint32_t TextPool::add_sanitized(std::string_view s) {
+    if (valid_utf8(s)) return add(s);
+    return make(sanitized_size(s), [&](char* p) { sanitize_utf8_to(p, s); });
 }
 
 char* TextPool::adopt(std::string&& buffer) {
@@ -48,8 +69,7 @@ char* TextPool::adopt(std::string&& buffer) {
 
 std::uint32_t TextPool::add_view(std::string_view s) {
     if (refs_.size() >= kMaxTexts) throw LimitError(too_many_texts_text());
-    refs_.push_back({s.data(), static_cast<std::uint32_t>(s.size())});
-    return static_cast<std::uint32_t>(refs_.size() - 1);
+    return push(s.data(), s.size());
 }
 
 }  // namespace orlune::import

@@ -21,6 +21,23 @@ public:
 
     // Copies `s` into the pool and returns its number. Throws LimitError past a limit.
     std::uint32_t add(std::string_view s);
+    // Adds `s` with every ill-formed UTF-8 sequence replaced by U+FFFD, counted at its final size
+    // before it is made (the replacement can make a text three times as long).
+    std::uint32_t add_sanitized(std::string_view s);
+    // Makes a text of exactly `size` bytes, written by `write(char*)` straight into the pool: a
+    // text longer than what it is made from is counted before it is made.
+    template <class Write>
+    std::uint32_t make(std::size_t size, Write&& write) {
+        char* p = place(size);
+        write(p);
+        return push(p, size);
+    }
+    // Throws LimitError when a text of `bytes` more could not be added: for texts that are built
+    // piece by piece before they are added.
+    void make_room(std::uint64_t bytes) const;
+    // Counts `bytes` of text the workbook keeps outside the pool (its sheet names) against the
+    // same limit.
+    void hold(std::uint64_t bytes);
     // Keeps `buffer` alive for the pool's lifetime; texts inside it can then be added without a
     // copy with add_view. Returns the buffer's bytes (stable: the string is never touched again).
     char* adopt(std::string&& buffer);
@@ -37,6 +54,9 @@ private:
         std::uint32_t n;
     };
     void count(std::uint64_t bytes);
+    // Counts a text of `size` bytes and returns where it is to be written.
+    char* place(std::size_t size);
+    std::uint32_t push(const char* p, std::size_t size);
 
     std::vector<Ref> refs_;
     std::vector<std::unique_ptr<char[]>> chunks_;

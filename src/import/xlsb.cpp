@@ -61,13 +61,28 @@ struct Rd {
     std::uint16_t u16v() { need(2); auto v = u16(p + o); o += 2; return v; }
     std::uint32_t u32v() { need(4); auto v = u32(p + o); o += 4; return v; }
     double f64v() { need(8); auto v = f64(p + o); o += 8; return v; }
-    std::string wstr() {
+    // The characters of a text (XLWideString: count, then UTF-16LE).
+    std::uint32_t chars() {
         const std::uint32_t cch = u32v();
-        if (cch == 0xFFFFFFFFu) return {};
+        if (cch == 0xFFFFFFFFu) return 0;
         if (cch > (n - o) / 2) fail(stage, std::string("xlsb 记录中的文本有误: ") + what);
+        return cch;
+    }
+    // A text the workbook keeps (sheet names, relationship ids, number formats): its UTF-8 form
+    // can be half as long again as its bytes, so it is counted before it is made.
+    std::string wstr(TextPool& pool) {
+        const std::uint32_t cch = chars();
+        pool.hold(utf16_size(p + o, cch));
         auto s = utf16(p + o, cch);
         o += 2 * cch;
         return s;
+    }
+    // A cell's text, made in the pool.
+    std::uint32_t wtext(TextPool& pool) {
+        const std::uint32_t cch = chars();
+        const std::uint32_t k = pool_utf16(pool, p + o, cch);
+        o += 2 * cch;
+        return k;
     }
 };
 
@@ -116,7 +131,7 @@ void read_sheet(const std::string& sbuf, const std::string& part, const std::vec
             case 0x06:
             case 0x11:
             case 0x08:
-                c = text_cell(CellType::Text, texts.add(d.wstr()));
+                c = text_cell(CellType::Text, d.wtext(texts));
                 break;
             case 0x07:
             case 0x12: {
@@ -127,7 +142,7 @@ void read_sheet(const std::string& sbuf, const std::string& part, const std::vec
             }
             case 0x3E:  // rich string
                 d.u8();
-                c = text_cell(CellType::Text, texts.add(d.wstr()));
+                c = text_cell(CellType::Text, d.wtext(texts));
                 break;
             default:
                 break;  // blank
@@ -163,8 +178,8 @@ Workbook read_xlsb(std::string_view bytes, Scope scope) {
                 d.u32v();
                 d.u32v();
                 if (rids.size() >= 10'000) open_error("工作簿中的工作表超过 10000 个");
-                rids.push_back(d.wstr());
-                wb.sheet_names.push_back(d.wstr());
+                rids.push_back(d.wstr(wb.texts));
+                wb.sheet_names.push_back(d.wstr(wb.texts));
             }
         }
     }
@@ -182,7 +197,7 @@ Workbook read_xlsb(std::string_view bytes, Scope scope) {
                 Rd d{r.p, r.n, "BrtSSTItem", kOpen};
                 d.u8();
                 if (sst.size() >= kMaxTexts) throw LimitError(too_many_texts_text());
-                sst.push_back(wb.texts.add(d.wstr()));
+                sst.push_back(d.wtext(wb.texts));
             }
         }
     }
@@ -194,7 +209,7 @@ Workbook read_xlsb(std::string_view bytes, Scope scope) {
             if (r.type == 0x2C) {  // BrtFmt
                 Rd d{r.p, r.n, "BrtFmt", kOpen};
                 const int id = d.u16v();
-                fm.codes[id] = d.wstr();
+                fm.codes[id] = d.wstr(wb.texts);
             } else if (r.type == 0x269) {
                 in_cell_xfs = true;
             } else if (r.type == 0x26A) {

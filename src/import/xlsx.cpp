@@ -43,13 +43,12 @@ std::uint32_t pool_text(TextPool& pool, char* begin, std::size_t n) {
     if (std::memchr(begin, '_', n)) n = unescape_x(begin, n);
     const std::string_view s(begin, n);
     if (valid_utf8(s)) return pool.add_view(s);
-    return pool.add(sanitize_utf8(s));
+    return pool.add_sanitized(s);
 }
 
 std::uint32_t pool_copy(TextPool& pool, std::string& s) {
     if (s.find("_x") != std::string::npos) s.resize(unescape_x(s.data(), s.size()));
-    if (valid_utf8(s)) return pool.add(s);
-    return pool.add(sanitize_utf8(s));
+    return pool.add_sanitized(s);
 }
 
 // "AB12" -> column 27 (0-based 27), row 11 (0-based).
@@ -76,15 +75,17 @@ bool parse_double(std::string_view s, double& out) {
     return res.ec == std::errc() && res.ptr == s.data() + s.size();
 }
 
-// A part as UTF-8 (parts may be written in UTF-16).
-std::string as_utf8(std::string buf) {
+// A part as UTF-8 (parts may be written in UTF-16). Its UTF-8 form can be half as long again:
+// the part limit holds for that form, checked before it is made.
+std::string as_utf8(std::string buf, const std::string& part) {
     const auto* p = reinterpret_cast<const std::uint8_t*>(buf.data());
-    if (buf.size() >= 2 && p[0] == 0xFF && p[1] == 0xFE) return utf16(p + 2, (buf.size() - 2) / 2);
-    if (buf.size() >= 2 && p[0] == 0xFE && p[1] == 0xFF) {
+    const bool le = buf.size() >= 2 && p[0] == 0xFF && p[1] == 0xFE, be = buf.size() >= 2 && p[0] == 0xFE && p[1] == 0xFF;
+    if (!le && !be) return buf;
+    if (be)
         for (std::size_t i = 2; i + 1 < buf.size(); i += 2) std::swap(buf[i], buf[i + 1]);
-        return utf16(reinterpret_cast<const std::uint8_t*>(buf.data()) + 2, (buf.size() - 2) / 2);
-    }
-    return buf;
+    const std::size_t chars = (buf.size() - 2) / 2;
+    if (utf16_size(p + 2, chars) > kMaxPartBytes) throw LimitError(part_too_large_text(part));
+    return utf16(p + 2, chars);
 }
 
 std::string attr_text(const XmlScanner& x, std::string_view name) {
@@ -99,7 +100,7 @@ void read_shared_strings(const Zip& z, const std::string& part, TextPool& pool, 
     char* buf;
     std::size_t size;
     {
-        std::string raw = as_utf8(z.read(part, kOpen));
+        std::string raw = as_utf8(z.read(part, kOpen), part);
         size = raw.size();
         buf = pool.adopt(std::move(raw));
     }
@@ -204,9 +205,9 @@ void scan_worksheet(const std::string& xml, const std::string& part, const std::
         } else if (type == "b") {
             cell = bool_cell(v == "1" || v == "true");
         } else if (type == "e") {
-            cell = text_cell(CellType::Error, pool.add(sanitize_utf8(v)));
+            cell = text_cell(CellType::Error, pool.add_sanitized(v));
         } else if (type == "d") {
-            cell = text_cell(CellType::IsoDateTime, pool.add(sanitize_utf8(v)));
+            cell = text_cell(CellType::IsoDateTime, pool.add_sanitized(v));
         } else if (!v.empty()) {
             double d = 0;
             if (!parse_double(v, d)) range_error("部件 " + part + " 中的数字 '" + sanitize_utf8(v.substr(0, 40)) + "' 有误");
@@ -226,7 +227,7 @@ void scan_worksheet(const std::string& xml, const std::string& part, const std::
         }
         const std::string_view name = x.name();
         if (t == T::End) {
-            if (open.empty() || open.back() != name) x.fail("结束标签 </" + sanitize_utf8(name) + "> 与开始标签不匹配");
+            if (open.empty() || open.back() != name) x.fail("结束标签 </" + sanitize_utf8(name.substr(0, 40)) + "> 与开始标签不匹配");
             open.pop_back();
             if (open.empty()) break;  // </sheetData>
             if (!in_cell) continue;
@@ -304,7 +305,7 @@ Workbook read_xlsx(std::string_view bytes, Scope scope) {
     Workbook wb;
     std::vector<SheetRef> refs;
     {
-        const std::string buf = as_utf8(z.read(wb_part, kOpen));
+        const std::string buf = as_utf8(z.read(wb_part, kOpen), wb_part);
         XmlScanner x(buf, wb_part, kOpen);
         bool in_workbook = false, in_sheets = false;
         for (T t = x.next(); t != T::Eof; t = x.next()) {
@@ -320,7 +321,7 @@ Workbook read_xlsx(std::string_view bytes, Scope scope) {
                 in_sheets = !x.self_closing();
             } else if (name == "sheet" && in_sheets) {
                 if (refs.size() >= kMaxSheets) open_error("工作簿中的工作表超过 " + std::to_string(kMaxSheets) + " 个");
-                refs.push_back({sanitize_utf8(attr_text(x, "name")), attr_text(x, "id")});
+                refs.push_back({kept_text(wb.texts, attr_text(x, "name")), attr_text(x, "id")});
             }
         }
         if (!in_workbook) open_error("部件 " + wb_part + " 中没有工作簿");
@@ -345,7 +346,7 @@ Workbook read_xlsx(std::string_view bytes, Scope scope) {
             std::string sbuf = z.read(rel->target, kRange);
             // Room for every cell the part could hold (a cell takes at least 20 bytes of markup).
             sh.reserve(sbuf.size() / 20 + 16);
-            scan_worksheet(as_utf8(std::move(sbuf)), rel->target, sst, fm, wb.texts, sh);
+            scan_worksheet(as_utf8(std::move(sbuf), rel->target), rel->target, sst, fm, wb.texts, sh);
             sh.finish();
         });
     }

@@ -129,6 +129,9 @@ XmlScanner::Token XmlScanner::next() {
 
 namespace {
 
+// The characters of the entities decoded below ("amp", "#x4E2D", "#25991").
+bool entity_char(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '#'; }
+
 // Decodes `raw` piece by piece: `plain` receives runs of text as written, `code` one code point.
 template <class Plain, class Code>
 void decode(std::string_view raw, Plain&& plain, Code&& code) {
@@ -151,7 +154,12 @@ void decode(std::string_view raw, Plain&& plain, Code&& code) {
             i = k + 1 < raw.size() && raw[k + 1] == '\n' ? k + 2 : k + 1;
             continue;
         }
-        const std::size_t semi = raw.find(';', k);
+        // The entity's name runs to the first character that no entity holds, and only a ';'
+        // there ends it. The run stops at the next '&', so each byte is looked at a bounded number
+        // of times however many '&' are never closed.
+        std::size_t semi = k + 1;
+        while (semi < raw.size() && entity_char(raw[semi])) ++semi;
+        if (semi == raw.size() || raw[semi] != ';') semi = std::string_view::npos;
         const std::string_view ent = semi == std::string_view::npos ? std::string_view() : raw.substr(k + 1, semi - k - 1);
         std::uint32_t cp = 0;
         bool ok = true;

@@ -1,12 +1,16 @@
 // Damaged and hostile workbooks: every one ends as a readable failure, within the memory limits.
 #include <cstring>
+#include <functional>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include "import/sheet.hpp"
+#include "import/sheet_common.hpp"
 #include "import/table_reader.hpp"
+#include "import/text.hpp"
+#include "import/xml_scan.hpp"
 #include "test_files.hpp"
 #include "zip_builder.hpp"
 
@@ -116,6 +120,99 @@ TEST(HostileInput, RepeatedRowsAndColumns) {
                                                                 "office:value-type=\"float\" office:value=\"1\"/>") +
                              "</table:table-row>";
     EXPECT_EQ(display(read_one_table_file(write_file("repeat-wide.ods", ods_with_rows(wide)))).rfind("Excel解析失败: 读取工作表失败: ", 0), 0u);
+}
+
+// An '&' that no ';' closes stays as written, however many there are, and does not hide an
+// entity that follows it.
+TEST(HostileInput, EntitiesThatNeverCloseAreKeptAsWritten) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"a&b", "a&b"},
+        {"&&amp;&", "&&&"},
+        {"&amp", "&amp"},
+        {"&lt;&gt;&quot;&apos;", "<>\"'"},
+        {"&#65;&#x42;&#x1F600;", "AB\xF0\x9F\x98\x80"},
+        {"&#x41&amp;", "&#x41&"},
+        {"&a b;&lt;", "&a b;<"},
+        {"&nbsp;&#;&#x;", "&nbsp;&#;&#x;"},
+        {"&#xD800;&#1114112;", "\xEF\xBF\xBD&#1114112;"},
+        {"x\r\ny\rz&\r", "x\ny\nz&\n"},
+        {std::string(100'000, '&') + "&#x4E2D;", std::string(100'000, '&') + "\xE4\xB8\xAD"},
+    };
+    for (const auto& [raw, decoded] : cases) {
+        std::string appended;
+        sheet::detail::append_decoded(appended, raw);
+        EXPECT_EQ(appended, decoded) << raw.substr(0, 40);
+        std::string in_place = raw;
+        in_place.resize(static_cast<std::size_t>(sheet::detail::decode_to(in_place.data(), in_place) - in_place.data()));
+        EXPECT_EQ(in_place, decoded) << raw.substr(0, 40);
+    }
+}
+
+// Elements that make text in an OpenDocument cell count against the cell's 8 MiB as they come:
+// a cell of exactly 8 MiB is read, one byte more is refused, whichever element makes that byte.
+TEST(HostileInput, OdsTextElementsCountAgainstTheCellLimit) {
+    const std::string spaces_8191k = [] {
+        std::string s;
+        for (int k = 0; k < 8191; ++k) s += "<text:s text:c=\"1024\"/>";
+        return s;
+    }();
+    const auto times = [](const std::string& unit, int n) {
+        std::string s;
+        for (int k = 0; k < n; ++k) s += unit;
+        return s;
+    };
+    // Markup that makes `n` bytes (n <= 1025) of the cell's text.
+    const std::pair<const char*, std::function<std::string(int)>> makers[] = {
+        {"text", [](int n) { return std::string(static_cast<std::size_t>(n), 'x'); }},
+        {"spaces", [](int n) { return "<text:s text:c=\"1024\"/>" + std::string(n > 1024 ? "<text:s/>" : ""); }},
+        {"tabs", [&](int n) { return times("<text:tab/>", n); }},
+        {"line breaks", [&](int n) { return times("<text:line-break/>", n); }},
+        {"paragraphs", [&](int n) { return times("</text:p><text:p>", n); }},
+    };
+    const std::string header = "<table:table-row><table:table-cell office:value-type=\"string\"><text:p>donor</text:p></table:table-cell>"
+                               "<table:table-cell office:value-type=\"string\"><text:p>note</text:p></table:table-cell></table:table-row>";
+    for (const auto& [what, make] : makers) {
+        for (const int n : {1024, 1025}) {
+            const std::string row = "<table:table-row>" + ods_cell("1") + "<table:table-cell office:value-type=\"string\"><text:p>" +
+                                    spaces_8191k + make(n) + "</text:p></table:table-cell></table:table-row>";
+            const TableRead r = read_one_table_file(write_file("cell-limit.ods", ods_with_rows(header + row)));
+            if (n == 1024) {
+                ASSERT_TRUE(std::holds_alternative<FileImportResult>(r)) << what << ": " << display(r);
+                EXPECT_EQ(std::get<FileImportResult>(r).data[0].find("note")->text().size(), 8u << 20) << what;
+            } else {
+                EXPECT_EQ(display(r), "Excel解析失败: 读取工作表失败: 有单元格的文本超过 8 MiB，请缩短该单元格的内容后再导入") << what;
+            }
+        }
+    }
+}
+
+// Texts that grow as they are made (U+FFFD for each ill-formed byte, UTF-16 as UTF-8) are
+// counted at their final size before they are made, and made exactly that long.
+TEST(HostileInput, TextsThatGrowAreCountedAtTheirFinalSize) {
+    for (const std::string s : {"plain", "a\xFF" "b", "\xE4\xB8", "\xF0\x9F\x98" "x", "\xC0\x80\xED\xA0\x80", "\xFF\xFF\xFF"}) {
+        TextPool pool;
+        const std::uint32_t k = pool.add_sanitized(s);
+        EXPECT_EQ(pool[k], sanitize_utf8(s));
+        EXPECT_EQ(pool.bytes(), sanitize_utf8(s).size());
+    }
+    TextPool full;
+    full.hold(kMaxTextBytes - 10);
+    EXPECT_THROW(full.add_sanitized("\xFF\xFF\xFF\xFF"), LimitError);  // 12 bytes once replaced
+    EXPECT_EQ(full.size(), 0u);
+    EXPECT_EQ(full[full.add_sanitized("\xFF\xFF\xFF")], "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+
+    // UTF-16LE: a character of each UTF-8 length (a pair for the last), a lone low and a lone high
+    // surrogate; the same bytes as 8-bit text.
+    const std::string wide("A\0" "\xE9\0" "\x2D\x4E" "\x3D\xD8\x00\xDE" "\x00\xDC" "\x3D\xD8" "A\0", 16);
+    const auto* p = reinterpret_cast<const std::uint8_t*>(wide.data());
+    EXPECT_EQ(sheet::detail::utf16(p, 8), "A\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80\xEF\xBF\xBD\xEF\xBF\xBD" "A");
+    for (const bool is_wide : {true, false}) {
+        const std::size_t chars = is_wide ? 8 : 16;
+        TextPool pool;
+        const std::uint32_t k = is_wide ? sheet::detail::pool_utf16(pool, p, chars) : pool.add(sheet::detail::utf16(p, chars, false));
+        EXPECT_EQ(sheet::detail::utf16_size(p, chars, is_wide), sheet::detail::utf16(p, chars, is_wide).size());
+        EXPECT_EQ(pool[k], sheet::detail::utf16(p, chars, is_wide));
+    }
 }
 
 TEST(HostileInput, XlsSectorChainLoopIsDetected) {
