@@ -126,7 +126,8 @@ void put_string(Out& o, std::string_view t) {
         fixed = sanitize_utf8(t);
         t = fixed;
     }
-    o.room(6 * t.size() + 2);
+    // Exactly the room it takes: a long text would otherwise make room for six times its bytes.
+    o.room(json_string_size(t));
     char* p = o.at();
     *p++ = '"';
     for (unsigned char c : t) {
