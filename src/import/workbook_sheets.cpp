@@ -28,14 +28,16 @@ public:
 
     // Makes room for `more` bytes; LimitError when the reply would pass its limit.
     void need(std::uint64_t more) {
-        const std::uint64_t want = out.size() + more;
-        if (want > kMaxFileReply) throw LimitError(reply_too_large_text());
-        if (want > out.capacity()) grow(std::min<std::uint64_t>(kMaxFileReply, std::max<std::uint64_t>(want, 2 * out.capacity())));
+        if (out.size() + more > end_) make_room(more);
     }
     // Counts `n` values of the rows; LimitError past the cells a file may bring into its reply.
     void values(std::uint64_t n) {
         values_ += n;
         if (values_ > kMaxFileValues) throw LimitError(too_many_cells_text());
+    }
+    void put(char c) {
+        need(1);
+        out += c;
     }
     void raw(std::string_view s) {
         need(s.size());
@@ -44,15 +46,18 @@ public:
     void text(std::string_view s) {
         // The least it takes first, so that a text longer than the room is not even read.
         need(s.size() + 2);
+        bool ascii;
+        std::size_t size = json_string_size(s, &ascii);
         std::string fixed;
-        if (!valid_utf8(s)) {
+        if (!ascii && !valid_utf8(s)) {
             // Each bad byte becomes three; the readers' texts are well-formed, so this only guards.
             need(3 * s.size() + 2);
             fixed = sanitize_utf8(s);
             s = fixed;
+            size = json_string_size(s);
         }
-        need(json_string_size(s));
-        append_json_string(out, s);
+        need(size);
+        append_json_string_utf8(out, s);
     }
     void integer(std::int64_t v) {
         char buf[24];
@@ -64,10 +69,17 @@ public:
     }
 
 private:
+    void make_room(std::uint64_t more) {
+        const std::uint64_t want = out.size() + more;
+        if (want > kMaxFileReply) throw LimitError(reply_too_large_text());
+        grow(std::min<std::uint64_t>(kMaxFileReply, std::max<std::uint64_t>(want, 2 * out.capacity())));
+    }
     void grow(std::uint64_t capacity) {
         out.reserve(static_cast<std::size_t>(capacity));
         advise_large_pages(out.data(), out.capacity());
+        end_ = std::min<std::uint64_t>(out.capacity(), kMaxFileReply);
     }
+    std::uint64_t end_ = 0;  // the bytes the text may take without another check
     std::uint64_t values_ = 0;
 };
 
@@ -135,12 +147,12 @@ void write_sheet(Writer& w, const sheet::Sheet& sh, const sheet::Workbook& wb) {
             std::int64_t col = first_col;
             for (std::size_t j = k; j < last; ++j) {
                 write_nulls(w, static_cast<std::uint64_t>(cells[j].col - col), col == first_col);
-                if (cells[j].col != first_col) w.raw(",");
+                if (cells[j].col != first_col) w.put(',');
                 w.values(1);
                 if (!write_cell(w, cells[j].cell, wb)) w.raw("null");
                 col = cells[j].col + 1;
             }
-            w.raw("]");
+            w.put(']');
             k = end;
         }
     }
@@ -166,12 +178,12 @@ SheetsRead sheets_json(const sheet::Workbook& wb, const std::string& name) {
     if (least > kMaxFileReply) return failure(name, reply_too_large_text());
     try {
         Writer w(2 * least + 1024);
-        w.raw("[");
+        w.put('[');
         for (std::size_t i = 0; i < wb.sheets.size(); ++i) {
             w.raw(i ? ",{\"name\":" : "{\"name\":");
             write_sheet(w, wb.sheets[i], wb);
         }
-        w.raw("]");
+        w.put(']');
         return {true, std::move(w.out)};
     } catch (const LimitError& e) {
         return failure(name, e.what());
@@ -201,7 +213,7 @@ SheetsRead csv_sheets_json(std::string text, const std::string& name) {
             }
             w.values(last);
             for (std::size_t i = 0; i < last; ++i) {
-                if (i) w.raw(",");
+                if (i) w.put(',');
                 const std::string_view f = fields[i];
                 if (f.empty()) {
                     w.raw("null");
@@ -212,7 +224,7 @@ SheetsRead csv_sheets_json(std::string text, const std::string& name) {
                     w.text(f);
                 }
             }
-            w.raw("]");
+            w.put(']');
         }
         w.raw("]}]");
         return {true, std::move(w.out)};
