@@ -24,6 +24,7 @@ import sys
 import threading
 import time
 import zlib
+from itertools import chain
 
 MB = 1024 * 1024
 
@@ -137,14 +138,16 @@ def xlsx(sheet_targets, parts, shared_strings=None):
                     ("xl/_rels/workbook.xml.rels", deflated([f"<Relationships>{rels}</Relationships>".encode()]))] + list(parts.items()))
 
 
+def repeated(byte, size):
+    """`size` bytes `byte`, in pieces of a megabyte."""
+    for left in range(size, 0, -(1 << 20)):
+        yield byte * min(left, 1 << 20)
+
+
 def blank_padded_sheet(size):
     """A worksheet of one cell and `size` blanks: 250 MiB deflate to about 250 KB."""
-    def chunks():
-        yield f'<worksheet xmlns="{XLSX_NS}"><sheetData><row r="1"><c r="A1"><v>1</v></c></row>'.encode()
-        for left in range(size, 0, -(1 << 20)):
-            yield b" " * min(left, 1 << 20)
-        yield b"</sheetData></worksheet>"
-    return deflated(chunks())
+    return deflated(chain([f'<worksheet xmlns="{XLSX_NS}"><sheetData><row r="1"><c r="A1"><v>1</v></c></row>'.encode()],
+                          repeated(b" ", size), [b"</sheetData></worksheet>"]))
 
 
 def compound_file(stream):
@@ -194,15 +197,9 @@ def xls_one_substream(sheets, fillers, nested):
     return compound_file(bytes(out))
 
 
-def repeated(byte, size):
-    """`size` bytes `byte`, in pieces of a megabyte."""
-    for left in range(size, 0, -(1 << 20)):
-        yield byte * min(left, 1 << 20)
-
-
 def control_string_xlsx(size):
     """One shared string of `size` bytes 0x01 under a header cell: six times as long escaped."""
-    strings = deflated([f'<sst xmlns="{XLSX_NS}"><si><t>'.encode(), *repeated(b"\x01", size), b"</t></si></sst>"])
+    strings = deflated(chain([f'<sst xmlns="{XLSX_NS}"><si><t>'.encode()], repeated(b"\x01", size), [b"</t></si></sst>"]))
     sheet = (f'<worksheet xmlns="{XLSX_NS}"><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>a</t></is></c></row>'
              '<row r="2"><c r="A2" t="s"><v>0</v></c></row></sheetData></worksheet>')
     return [xlsx(["worksheets/s.xml"], {"xl/worksheets/s.xml": deflated([sheet.encode()])}, strings)]
@@ -248,16 +245,16 @@ def check_whole_requests(tool, work, check):
             padded.append(blank_padded_sheet(250 << 20))
         return [xlsx(targets, {"xl/" + t: padded[0] for t in targets})]
 
-    makers = {  # name: the file's content, in pieces
+    makers = {  # name: the file's content, in pieces made as they are written
         "shared-part-40.xlsx": lambda: parts(["worksheets/s.xml"] * 40),
         "shared-part-10000.xlsx": lambda: parts(["worksheets/s.xml"] * 10_000),
         "eight-parts.xlsx": lambda: parts([f"worksheets/s{i}.xml" for i in range(8)]),
         "shared-substream.xls": lambda: [xls_one_substream(10_000, 1_000_000, nested=False)],
         "nested-substreams.xls": lambda: [xls_one_substream(10_000, 1_000_000, nested=True)],
         "control-string.xlsx": lambda: control_string_xlsx(250_000_000),
-        "control-field.csv": lambda: [b"a\n", *repeated(b"\x01", 100_000_000), b"\n"],
-        "long-text.csv": lambda: [b"a,b\n", *repeated(b"x", 80_000_000), b",1\n"],
-        "wide.csv": lambda: [b"a,b,c,d,e\n", *([b"1,2,3,4,5\n" * 100_000] * 9)],  # 900,001 rows of 5
+        "control-field.csv": lambda: chain([b"a\n"], repeated(b"\x01", 100_000_000), [b"\n"]),
+        "long-text.csv": lambda: chain([b"a,b\n"], repeated(b"x", 80_000_000), [b",1\n"]),
+        "wide.csv": lambda: chain([b"a,b,c,d,e\n"], [b"1,2,3,4,5\n" * 100_000] * 9),  # 900,001 rows of 5
     }
     for name, make in makers.items():
         path = os.path.join(work, name)
