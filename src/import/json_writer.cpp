@@ -37,6 +37,12 @@ void append_escaped(std::string& out, std::string_view s) {
     out.append(s.data() + run, s.size() - run);
 }
 
+bool is_ascii(std::string_view s) {
+    bool ascii = true;
+    for (unsigned char c : s) ascii = ascii && c < 0x80;
+    return ascii;
+}
+
 void append_uint(std::string& out, std::uint64_t v) {
     char buf[24];
     auto res = std::to_chars(buf, buf + sizeof buf, v);
@@ -78,11 +84,13 @@ void append_finding(std::string& out, const FileImportResult& r, const Finding& 
 }  // namespace
 
 void append_json_string(std::string& out, std::string_view s) {
+    if (is_ascii(s) || valid_utf8(s)) append_json_string_utf8(out, s);
+    else append_json_string_utf8(out, sanitize_utf8(s));
+}
+
+void append_json_string_utf8(std::string& out, std::string_view s) {
     out += '"';
-    bool ascii = true;
-    for (unsigned char c : s) ascii = ascii && c < 0x80;
-    if (ascii || valid_utf8(s)) append_escaped(out, s);
-    else append_escaped(out, sanitize_utf8(s));
+    append_escaped(out, s);
     out += '"';
 }
 
@@ -119,14 +127,13 @@ private:
 // A text as a JSON string, written in place.
 void put_string(Out& o, std::string_view t) {
     static const char* hex = "0123456789abcdef";
-    bool ascii = true;
-    for (unsigned char c : t) ascii = ascii && c < 0x80;
     std::string fixed;
-    if (!ascii && !valid_utf8(t)) {
+    if (!is_ascii(t) && !valid_utf8(t)) {
         fixed = sanitize_utf8(t);
         t = fixed;
     }
-    o.room(6 * t.size() + 2);
+    // Exactly the room it takes: a long text would otherwise make room for six times its bytes.
+    o.room(json_string_size(t));
     char* p = o.at();
     *p++ = '"';
     for (unsigned char c : t) {

@@ -16,5 +16,7 @@ std::string results_json(std::vector<FileImportResult>&& results);
 
 // A text as a JSON string (ill-formed UTF-8 replaced by U+FFFD).
 void append_json_string(std::string& out, std::string_view s);
+// The same for a text known to be well-formed UTF-8 (nothing is checked).
+void append_json_string_utf8(std::string& out, std::string_view s);
 
 }  // namespace orlune::import

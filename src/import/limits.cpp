@@ -36,6 +36,10 @@ std::string part_too_large_text(const std::string& part) {
     return "文件中的部件 '" + part + "' 解压后大于 " + mib(kMaxPartBytes) + "，文件可能已损坏或数据过多；" + kSplit;
 }
 
+std::string inflated_too_large_text() {
+    return "文件中的部件解压后合计大于 " + mib(kMaxInflatedBytes) + "，文件可能已损坏或数据过多；" + kSplit;
+}
+
 bool SharedHold::take(const Cost& c, std::size_t file) {
     const std::uint64_t v = values_.fetch_add(c.values, std::memory_order_relaxed) + c.values;
     const std::uint64_t b = bytes_.fetch_add(c.bytes, std::memory_order_relaxed) + c.bytes;

@@ -15,7 +15,8 @@ namespace orlune::import {
 
 inline constexpr std::uint64_t kMaxFileBytes = 1ull << 30;    // a whole file read into memory
 inline constexpr std::uint64_t kMaxPartBytes = 256ull << 20;  // one decompressed part of a workbook
-inline constexpr std::uint64_t kMaxCells = 4'000'000;         // stored cells of the sheets read
+inline constexpr std::uint64_t kMaxInflatedBytes = 1ull << 30; // all decompressed parts of a workbook
+inline constexpr std::uint64_t kMaxCells = 4'000'000;         // stored cells of the sheets read; CSV fields
 inline constexpr std::uint64_t kMaxTexts = 4'000'000;         // distinct texts of a workbook
 inline constexpr std::uint64_t kMaxTextBytes = 256ull << 20;  // their bytes, each stored once
 inline constexpr std::uint64_t kMaxFileValues = 4'000'000;    // cells one file brings into its reply
@@ -48,6 +49,7 @@ std::string reply_too_large_text();
 std::string request_too_large_text(const std::string& name, const RequestLimits& limits);
 std::string file_too_large_text();
 std::string part_too_large_text(const std::string& part);
+std::string inflated_too_large_text();
 
 // Thrown out of a file's reading when its request cannot hold it, or cannot hold it yet while
 // other files are read side by side; the reader of the request decides which (read_files.cpp).

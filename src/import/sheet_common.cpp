@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <unordered_map>
 #include <zip.h>
 
 #include "import/large_pages.hpp"
@@ -258,17 +259,44 @@ Zip::~Zip() {
     if (z_) zip_discard(z_);
 }
 
-bool Zip::has(const std::string& n) const { return zip_name_locate(z_, n.c_str(), ZIP_FL_NOCASE) >= 0; }
+bool Zip::has(const std::string& n) const { return index(n) >= 0; }
+
+namespace {
+
+std::string ascii_lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+}  // namespace
+
+std::int64_t Zip::index(const std::string& n) const {
+    const zip_int64_t exact = zip_name_locate(z_, n.c_str(), 0);  // hashed
+    if (exact >= 0) return exact;
+    if (!have_folded_) {
+        have_folded_ = true;
+        const zip_int64_t entries = zip_get_num_entries(z_, 0);
+        for (zip_int64_t i = 0; i < entries; ++i)
+            if (const char* name = zip_get_name(z_, static_cast<zip_uint64_t>(i), 0)) folded_.emplace(ascii_lower(name), i);  // the first wins
+    }
+    const auto it = folded_.find(ascii_lower(n));
+    return it == folded_.end() ? -1 : it->second;
+}
 
 std::string Zip::read(const std::string& n, SheetError::Stage stage, std::uint64_t limit) const {
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat(z_, n.c_str(), ZIP_FL_NOCASE, &st) != 0) fail(stage, "缺少部件 '" + n + "'");
+    const std::int64_t at = index(n);
+    if (at < 0 || zip_stat_index(z_, static_cast<zip_uint64_t>(at), 0, &st) != 0) fail(stage, "缺少部件 '" + n + "'");
     if (!(st.valid & ZIP_STAT_SIZE)) fail(stage, "部件 '" + n + "' 没有记录大小");
     if (st.size > limit) {
         if (limit == kMaxPartBytes) throw LimitError(part_too_large_text(n));
         fail(stage, "部件 '" + n + "' 过大");
     }
+    // Counted before anything is inflated: never more than the recorded size is read.
+    if (st.size > kMaxInflatedBytes - inflated_) throw LimitError(inflated_too_large_text());
+    inflated_ += st.size;
     zip_file_t* f = zip_fopen_index(z_, st.index, 0);
     if (!f) fail(stage, "无法打开部件 '" + n + "'");
     std::string s;
@@ -325,10 +353,26 @@ const Relationship* find_type(const std::vector<Relationship>& rels, std::string
     return nullptr;
 }
 
-const Relationship* find_id(const std::vector<Relationship>& rels, std::string_view id) {
-    for (const auto& r : rels)
-        if (r.id == id) return &r;
-    return nullptr;
+std::vector<const Relationship*> sheet_parts(const Zip& z, const std::vector<Relationship>& rels, const std::vector<std::string>& ids,
+                                             const std::vector<std::string>& names, std::size_t count) {
+    std::unordered_map<std::string_view, const Relationship*> by_id;
+    for (const auto& r : rels) by_id.emplace(r.id, &r);  // the first of a repeated id counts
+    std::unordered_map<std::int64_t, std::size_t> sheet_of_entry;
+    std::vector<const Relationship*> out(count, nullptr);
+    for (std::size_t k = 0; k < count; ++k) {
+        const auto it = by_id.find(ids[k]);
+        if (it == by_id.end()) fail(SheetError::Stage::Range, "工作表 '" + names[k] + "' 的部件不在工作簿的关系中");
+        const Relationship* rel = it->second;
+        if (std::string_view(rel->type).ends_with("/chartsheet") || std::string_view(rel->type).ends_with("/dialogsheet")) continue;
+        out[k] = rel;
+        const std::int64_t entry = z.index(rel->target);
+        if (entry < 0) continue;  // reported as missing when it is read
+        const auto [first, fresh] = sheet_of_entry.emplace(entry, k);
+        if (!fresh)
+            fail(SheetError::Stage::Range,
+                 "工作表 '" + names[k] + "' 与工作表 '" + names[first->second] + "' 指向同一个部件 '" + rel->target + "'");
+    }
+    return out;
 }
 
 std::string dir_of(const std::string& part) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "import/sheet.hpp"
@@ -65,6 +66,8 @@ struct Formats {
     bool is_date_xf(std::size_t xf) const;
 };
 
+// A zip archive. What its parts decompress to is counted over all reads: the parts of one
+// workbook together stay within kMaxInflatedBytes, however often they are asked for.
 class Zip {
 public:
     explicit Zip(std::string_view bytes);  // open_error when not a zip archive
@@ -72,11 +75,20 @@ public:
     Zip(const Zip&) = delete;
     Zip& operator=(const Zip&) = delete;
     bool has(const std::string& name) const;
-    // The decompressed part; open_error or range_error (per `stage`) when missing, damaged or too large.
+    // The entry that `name` finds (letter case aside), or -1: two names that find the same entry
+    // are the same part.
+    std::int64_t index(const std::string& name) const;
+    // The decompressed part; open_error or range_error (per `stage`) when missing, damaged or too
+    // large; LimitError past the limit of all parts together.
     std::string read(const std::string& name, SheetError::Stage stage, std::uint64_t limit = kMaxPartBytes) const;
 
 private:
     struct zip* z_ = nullptr;
+    mutable std::uint64_t inflated_ = 0;  // what the reads so far were allowed to decompress
+    // Entry names with ASCII letters lower-cased, made on the first name not found as written, so
+    // that finding names with another letter case costs one pass, not one per name.
+    mutable std::unordered_map<std::string, std::int64_t> folded_;
+    mutable bool have_folded_ = false;
 };
 
 std::string opc_resolve(const std::string& base_dir, std::string target);
@@ -88,7 +100,11 @@ struct Relationship {
 std::vector<Relationship> relationships(const Zip& z, const std::string& part);
 // The first relationship whose type ends with `suffix` ("/officeDocument"), or null.
 const Relationship* find_type(const std::vector<Relationship>& rels, std::string_view suffix);
-const Relationship* find_id(const std::vector<Relationship>& rels, std::string_view id);
+// The relationship of each of the first `count` sheets, by the sheets' relationship ids, or null
+// for a chart or dialog sheet (they hold no cells). range_error when a sheet has none, or when two
+// sheets lead to one part of the archive: its cells would be read, and counted, once per sheet.
+std::vector<const Relationship*> sheet_parts(const Zip& z, const std::vector<Relationship>& rels, const std::vector<std::string>& ids,
+                                             const std::vector<std::string>& names, std::size_t count);
 std::string dir_of(const std::string& part);
 std::string rels_of(const std::string& part);
 

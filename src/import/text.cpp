@@ -154,12 +154,15 @@ double read_out_of_range(std::string_view literal) {
     return strtod_l(text.c_str(), nullptr, c_locale);
 }
 
-std::size_t json_string_size(std::string_view s) {
+std::size_t json_string_size(std::string_view s, bool* ascii) {
     std::size_t n = s.size() + 2;
+    unsigned char high = 0;
     for (unsigned char c : s) {
+        high |= c;
         if (c >= 0x20 && c != '"' && c != '\\') continue;
         n += (c == '"' || c == '\\' || c == '\b' || c == '\f' || c == '\n' || c == '\r' || c == '\t') ? 1 : 5;
     }
+    if (ascii) *ascii = high < 0x80;
     return n;
 }
 

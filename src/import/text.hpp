@@ -32,7 +32,8 @@ double read_out_of_range(std::string_view literal);
 // whole ("2", "0.5", "1000000000000000000000").
 std::string header_number_text(double x);
 
-// The size of `s` written as a JSON string (quotes and escapes included).
-std::size_t json_string_size(std::string_view s);
+// The size of `s` written as a JSON string (quotes and escapes included); `ascii`, when given,
+// tells whether every byte of `s` is ASCII.
+std::size_t json_string_size(std::string_view s, bool* ascii = nullptr);
 
 }  // namespace orlune::import

@@ -209,8 +209,9 @@ std::string xlstr(const std::uint8_t* p, std::size_t n, bool len8, SheetError::S
     return utf16(p + o, cch, wide);
 }
 
-// Reads the cells of the worksheet whose BOF record `r` stands before.
-void read_sheet(Biff& r, const Formats& fm, const std::vector<std::uint32_t>& sst, TextPool& texts, Sheet& sh) {
+// Reads the cells of the worksheet whose BOF record `r` stands before, up to its EOF record or
+// the end of `r`; true when it found its EOF record.
+bool read_sheet(Biff& r, const Formats& fm, const std::vector<std::uint32_t>& sst, TextPool& texts, Sheet& sh) {
     if (!r.next() || r.id != 0x0809) range_error("xls 工作表没有以 BOF 记录开头");
     auto number = [&](std::uint16_t xf, double v) { return number_cell(v, fm.is_date_xf(xf)); };
     auto rk_cell = [&](std::uint16_t xf, std::uint32_t raw) {
@@ -219,7 +220,9 @@ void read_sheet(Biff& r, const Formats& fm, const std::vector<std::uint32_t>& ss
         return v.integer ? integer_cell(v.i, date) : number_cell(v.f, date);
     };
     std::int64_t frow = -1, fcol = -1;  // a FORMULA whose text result follows in a STRING record
-    while (r.next() && r.id != 0x000A) {
+    for (;;) {
+        if (!r.next()) return false;
+        if (r.id == 0x000A) return true;
         const std::uint8_t* p = r.p;
         const std::size_t n = r.len;
         if (r.id == 0x0207) {
@@ -312,13 +315,32 @@ Workbook read_xls(std::string_view bytes, Scope scope) {
     }
     const std::size_t count = scope == Scope::First ? std::min<std::size_t>(1, positions.size()) : positions.size();
     r.stage = SheetError::Stage::Range;
+    // Each worksheet's records run from its position up to its EOF record, before the next
+    // worksheet starts: a worksheet that starts where another does, or inside it, is damage (its
+    // records would be read, and counted, once per worksheet).
+    std::vector<std::uint32_t> starts(positions);
+    std::sort(starts.begin(), starts.end());
+    auto name_at = [&](std::uint32_t at, std::size_t other_than) {
+        for (std::size_t j = 0; j < positions.size(); ++j)
+            if (positions[j] == at && j != other_than) return wb.sheet_names[j];
+        return std::string();
+    };
     for (std::size_t k = 0; k < count; ++k) {
+        const auto next = std::upper_bound(starts.begin(), starts.end(), positions[k]);
+        if (scope == Scope::All && next - starts.begin() >= 2 && *(next - 2) == positions[k])
+            range_error("工作表 '" + wb.sheet_names[k] + "' 与工作表 '" + name_at(positions[k], k) + "' 指向同一段数据");
+        const std::size_t end = next == starts.end() ? stream.size() : std::min<std::size_t>(*next, stream.size());
         Sheet& sh = wb.begin_sheet(wb.sheet_names[k]);
-        r.pos = positions[k];
+        Biff sheet_records = r;
+        sheet_records.n = end;
+        sheet_records.pos = positions[k];
+        bool ended = true;
         reading_sheet(scope, wb.sheet_names[k], [&] {
-            read_sheet(r, fm, sst, wb.texts, sh);
+            ended = read_sheet(sheet_records, fm, sst, wb.texts, sh);
             sh.finish();
         });
+        if (!ended && next != starts.end())
+            range_error("工作表 '" + wb.sheet_names[k] + "' 的数据没有在工作表 '" + name_at(*next, k) + "' 开始之前结束");
     }
     return wb;
 }

@@ -224,11 +224,11 @@ Workbook read_xlsb(std::string_view bytes, Scope scope) {
     }
 
     const std::size_t count = scope == Scope::First ? 1 : rids.size();
+    const std::vector<const Relationship*> parts = sheet_parts(z, rels, rids, wb.sheet_names, count);
     for (std::size_t k = 0; k < count; ++k) {
-        const Relationship* rel = find_id(rels, rids[k]);
-        if (!rel) range_error("工作表 '" + wb.sheet_names[k] + "' 的部件不在工作簿的关系中");
+        const Relationship* rel = parts[k];
         Sheet& sh = wb.begin_sheet(wb.sheet_names[k]);
-        if (std::string_view(rel->type).ends_with("/chartsheet") || std::string_view(rel->type).ends_with("/dialogsheet")) continue;
+        if (!rel) continue;  // a chart or dialog sheet
         reading_sheet(scope, wb.sheet_names[k], [&] {
             const std::string sbuf = z.read(rel->target, kRange);
             // Room for every cell the part could hold (a cell record takes at least 12 bytes);

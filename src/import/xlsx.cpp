@@ -336,12 +336,13 @@ Workbook read_xlsx(std::string_view bytes, Scope scope) {
     if (const Relationship* r = find_type(rels, "/styles"); r && z.has(r->target)) read_styles(z, r->target, fm);
 
     const std::size_t count = scope == Scope::First ? 1 : refs.size();
+    std::vector<std::string> ids;
+    for (const auto& r : refs) ids.push_back(r.rid);
+    const std::vector<const Relationship*> parts = sheet_parts(z, rels, ids, wb.sheet_names, count);
     for (std::size_t k = 0; k < count; ++k) {
-        const Relationship* rel = find_id(rels, refs[k].rid);
-        if (!rel) range_error("工作表 '" + refs[k].name + "' 的部件不在工作簿的关系中");
+        const Relationship* rel = parts[k];
         Sheet& sh = wb.begin_sheet(refs[k].name);
-        // Chart and dialog sheets hold no cells.
-        if (std::string_view(rel->type).ends_with("/chartsheet") || std::string_view(rel->type).ends_with("/dialogsheet")) continue;
+        if (!rel) continue;  // a chart or dialog sheet
         reading_sheet(scope, refs[k].name, [&] {
             std::string sbuf = z.read(rel->target, kRange);
             // Room for every cell the part could hold (a cell takes at least 20 bytes of markup).

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "app/dispatcher.hpp"
+#include "import/table_reader.hpp"
 #include "import/workbook_sheets.hpp"
 #include "test_files.hpp"
+#include "zip_builder.hpp"
 
 namespace orlune::import {
 namespace {
@@ -88,6 +90,75 @@ TEST(WorkbookSheets, FailureTexts) {
     const Reply no_path = run_command("read_workbook_sheets", Payload::json("{}"));
     EXPECT_FALSE(no_path.ok);
     EXPECT_NE(no_path.body.find("`path`"), std::string::npos) << no_path.body;
+}
+
+// An xlsx whose sheets A and B lead to the parts `a` and `b` (paths under xl/); the parts
+// worksheets/one.xml and worksheets/two.xml exist.
+std::string two_sheets(const std::string& a, const std::string& b) {
+    const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    const std::string ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+    auto sheet = [&](const std::string& v) { return "<worksheet xmlns=\"" + ns + "\"><sheetData>" + num("A1", v) + "</sheetData></worksheet>"; };
+    return make_zip({
+        {"_rels/.rels", "<Relationships><Relationship Id=\"r\" Type=\"" + rel + "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+        {"xl/workbook.xml", "<workbook xmlns=\"" + ns + "\" xmlns:r=\"" + rel +
+                                "\"><sheets><sheet name=\"A\" sheetId=\"1\" r:id=\"a\"/><sheet name=\"B\" sheetId=\"2\" r:id=\"b\"/></sheets></workbook>"},
+        {"xl/_rels/workbook.xml.rels", "<Relationships><Relationship Id=\"a\" Type=\"" + rel + "/worksheet\" Target=\"" + a +
+                                           "\"/><Relationship Id=\"b\" Type=\"" + rel + "/worksheet\" Target=\"" + b + "\"/></Relationships>"},
+        {"xl/worksheets/one.xml", sheet("1")},
+        {"xl/worksheets/two.xml", sheet("2")},
+    });
+}
+
+// Two sheets that lead to one part would have its cells read, and counted, twice: the file is
+// refused as damaged, whichever way the part is named. read_excel_files reads the first sheet.
+TEST(WorkbookSheets, SheetsSharingOnePartAreRefused) {
+    struct Case {
+        const char* b;
+        const char* failure;  // null: both sheets are read
+    };
+    const Case cases[] = {
+        {"worksheets/two.xml", nullptr},
+        {"worksheets/one.xml", "工作表 'B' 与工作表 'A' 指向同一个部件 'xl/worksheets/one.xml'"},
+        {"worksheets/ONE.xml", "工作表 'B' 与工作表 'A' 指向同一个部件 'xl/worksheets/ONE.xml'"},
+        {"../xl/worksheets/one.xml", "工作表 'B' 与工作表 'A' 指向同一个部件 'xl/worksheets/one.xml'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.b);
+        const std::string path = write_file("two-sheets.xlsx", two_sheets("worksheets/one.xml", c.b));
+        const Reply r = invoke(path);
+        if (!c.failure) {
+            ASSERT_TRUE(r.ok) << r.body;
+            EXPECT_EQ(Json::parse(r.body), Json::parse(R"([{"name":"A","rows":[[1]]},{"name":"B","rows":[[2]]}])"));
+        } else {
+            EXPECT_FALSE(r.ok);
+            EXPECT_EQ(r.body.rfind(std::string("文件 two-sheets.xlsx 无法读取: ") + c.failure + "；", 0), 0u) << r.body;
+        }
+        const auto first = read_one_table_file(path);
+        ASSERT_TRUE(std::holds_alternative<ImportError>(first));
+        EXPECT_EQ(std::get<ImportError>(first).display(), "文件 two-sheets.xlsx 没有数据行");  // only its header row
+    }
+}
+
+// Every field of a CSV file is a cell, against the same limit as the cells of a workbook and the
+// values of a read_excel_files reply: both commands read 800,000 records of 5 fields and refuse one
+// record more.
+TEST(WorkbookSheets, CsvFieldsCountAsCellsInBothCommands) {
+    std::string text = "a,b,c,d,e\n";
+    for (int k = 1; k < 800'000; ++k) text += "1,2,3,4,5\n";
+    for (const bool one_more : {false, true}) {
+        SCOPED_TRACE(one_more);
+        const std::string csv = one_more ? text + "1,2,3,4,5\n" : text;
+        const SheetsRead sheets = csv_sheets_json(csv, "wide.csv");
+        const TableRead table = table_from_csv(csv, "wide.csv");
+        if (!one_more) {
+            EXPECT_TRUE(sheets.ok) << sheets.text.substr(0, 200);
+            EXPECT_TRUE(std::holds_alternative<FileImportResult>(table));
+        } else {
+            EXPECT_EQ(sheets.text, "文件 wide.csv 无法读取: " + too_many_cells_text());
+            ASSERT_TRUE(std::holds_alternative<ImportError>(table));
+            EXPECT_EQ(std::get<ImportError>(table).display(), "Excel解析失败: 读取CSV数据行失败: " + too_many_cells_text());
+        }
+    }
 }
 
 }  // namespace
