@@ -299,8 +299,7 @@ def check_expanding_markup(tool, work, check):
 # a CSV just past the cells a file may have. Each goes through both commands in a child that is
 # killed when it outlasts a generous time limit.
 
-XLSX_REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
-XLSX_NS = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+SPREADSHEET_NS = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
 
 
 def deflated(chunks):
@@ -329,13 +328,13 @@ def raw_zip(entries):
 
 def xlsx(sheet_targets, parts, shared_strings=None):
     """A workbook with one sheet per target (relative to xl/) and the given parts."""
-    book = (f'<workbook xmlns="{XLSX_NS}" xmlns:r="{XLSX_REL}"><sheets>' +
+    book = (f'<workbook xmlns="{SPREADSHEET_NS}" xmlns:r="{OPC_REL}"><sheets>' +
             "".join(f'<sheet name="S{i}" sheetId="{i + 1}" r:id="r{i}"/>' for i in range(len(sheet_targets))) + "</sheets></workbook>")
-    rels = "".join(f'<Relationship Id="r{i}" Type="{XLSX_REL}/worksheet" Target="{t}"/>' for i, t in enumerate(sheet_targets))
+    rels = "".join(f'<Relationship Id="r{i}" Type="{OPC_REL}/worksheet" Target="{t}"/>' for i, t in enumerate(sheet_targets))
     if shared_strings:
-        rels += f'<Relationship Id="t" Type="{XLSX_REL}/sharedStrings" Target="strings.xml"/>'
+        rels += f'<Relationship Id="t" Type="{OPC_REL}/sharedStrings" Target="strings.xml"/>'
         parts = dict(parts, **{"xl/strings.xml": shared_strings})
-    root = f'<Relationships><Relationship Id="a" Type="{XLSX_REL}/officeDocument" Target="xl/workbook.xml"/></Relationships>'
+    root = f'<Relationships><Relationship Id="a" Type="{OPC_REL}/officeDocument" Target="xl/workbook.xml"/></Relationships>'
     return raw_zip([("_rels/.rels", deflated([root.encode()])), ("xl/workbook.xml", deflated([book.encode()])),
                     ("xl/_rels/workbook.xml.rels", deflated([f"<Relationships>{rels}</Relationships>".encode()]))] + list(parts.items()))
 
@@ -348,7 +347,7 @@ def megabyte_pieces(byte, size):
 
 def blank_padded_sheet(size):
     """A worksheet of one cell and `size` blanks: 250 MiB deflate to about 250 KB."""
-    return deflated(chain([f'<worksheet xmlns="{XLSX_NS}"><sheetData><row r="1"><c r="A1"><v>1</v></c></row>'.encode()],
+    return deflated(chain([f'<worksheet xmlns="{SPREADSHEET_NS}"><sheetData><row r="1"><c r="A1"><v>1</v></c></row>'.encode()],
                           megabyte_pieces(b" ", size), [b"</sheetData></worksheet>"]))
 
 
@@ -401,8 +400,8 @@ def xls_one_substream(sheets, fillers, nested):
 
 def control_string_xlsx(size):
     """One shared string of `size` bytes 0x01 under a header cell: six times as long escaped."""
-    strings = deflated(chain([f'<sst xmlns="{XLSX_NS}"><si><t>'.encode()], megabyte_pieces(b"\x01", size), [b"</t></si></sst>"]))
-    sheet = (f'<worksheet xmlns="{XLSX_NS}"><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>a</t></is></c></row>'
+    strings = deflated(chain([f'<sst xmlns="{SPREADSHEET_NS}"><si><t>'.encode()], megabyte_pieces(b"\x01", size), [b"</t></si></sst>"]))
+    sheet = (f'<worksheet xmlns="{SPREADSHEET_NS}"><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>a</t></is></c></row>'
              '<row r="2"><c r="A2" t="s"><v>0</v></c></row></sheetData></worksheet>')
     return [xlsx(["worksheets/s.xml"], {"xl/worksheets/s.xml": deflated([sheet.encode()])}, strings)]
 

@@ -128,7 +128,7 @@ TEST(WorkbookSheets, SheetsSharingOnePartAreRefused) {
         const Reply r = invoke(path);
         if (!c.failure) {
             ASSERT_TRUE(r.ok) << r.body;
-            EXPECT_EQ(Json::parse(r.body), Json::parse(R"([{"name":"A","rows":[[1]]},{"name":"B","rows":[[2]]}])"));
+            EXPECT_EQ(Json::parse(r.body), Json::parse(R"([{"name":"A","firstRow":1,"rows":[[1]]},{"name":"B","firstRow":1,"rows":[[2]]}])"));
         } else {
             EXPECT_FALSE(r.ok);
             EXPECT_EQ(r.body.rfind(std::string("文件 two-sheets.xlsx 无法读取: ") + c.failure + "；", 0), 0u) << r.body;
