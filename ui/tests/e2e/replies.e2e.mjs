@@ -1,7 +1,8 @@
 // Command replies reach the page as JSON.parse of their text gives them, whatever their size: a
 // CSV with a column headed "__proto__" is imported by the real read_excel_files, once in a reply
 // that travels inside its envelope and once in one that the page fetches and assembles in slices,
-// and the t-test page shows that column with its cells and offers it for the analysis.
+// and the t-test page shows that column with its cells and offers it for the analysis; a test of
+// that column runs, draws its charts and reopens from the history.
 import { mkdtemp, rm, writeFile } from 'node:fs/promises'
 import { tmpdir } from 'node:os'
 import path from 'node:path'
@@ -43,6 +44,38 @@ for (const c of cases) {
     { path: '/ttest', host: { dialogAnswers: [[c.path]] } },
   )
 }
+
+// The result view draws the column's name on its chart axes: the run, its charts and the run
+// reopened from the history go through with no page error and leave Object.prototype as it was.
+async function resultDrawn(page) {
+  const view = byTestId(page, 'ttest-result-view')
+  await view.waitFor()
+  await page.locator('[data-chart] canvas').nth(2).waitFor()
+  // a few frames of the charts' animations
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => requestAnimationFrame(done)))))
+  assertEqual(await page.evaluate(() => Object.getOwnPropertyNames(Object.prototype).filter((k) => ['next', 'prev', 'key', 'value'].includes(k))), [], 'own names added to Object.prototype')
+  return (await view.locator('[data-subtitle]').textContent()).trim()
+}
+
+run.test(
+  'a one-sample test of the column "__proto__" shows its result and charts, and reopens from the history',
+  async ({ page }) => {
+    await byTestId(page, 'ttest-add-file').click()
+    await byTestId(page, 'ttest-file-row').first().waitFor()
+    await byTestId(page, 'ttest-run').click()
+    const dialog = byTestId(page, 'dialog')
+    await dialog.waitFor()
+    assertEqual(await byTestId(page, 'dialog-title').textContent(), '部分数据未参与计算', 'the blank cell is named')
+    await byTestId(page, 'dialog-confirm').click()
+    assertEqual(await resultDrawn(page), '变量: __proto__ | 检验值 μ₀ = 0 | α = 0.05', 'subtitle of the run')
+
+    const stored = await page.evaluate(() => JSON.parse(localStorage.getItem('calculation-history')))
+    assertEqual(stored.map((r) => r.resultData[0].variableName), ['__proto__'], 'the stored variable')
+    await page.goto(new URL(`/ttest?historyId=${stored[0].id}`, page.url()).href)
+    assertEqual(await resultDrawn(page), '变量: __proto__ | 检验值 μ₀ = 0 | α = 0.05', 'subtitle of the reopened run')
+  },
+  { path: '/ttest', host: { dialogAnswers: [[cases[0].path]] } },
+)
 
 await run.finish()
 await rm(work, { recursive: true, force: true })

@@ -50,6 +50,18 @@ export function normalizeProduct(text: string): string {
   return lookup(PRODUCT_CODES, trimmed.toLowerCase()) ?? trimmed.toUpperCase()
 }
 
+/**
+ * A row's cell under a column name. Only the row's own cells count: an empty cell is absent from
+ * its row, and a column named "constructor" or "toString" must not read what every object has.
+ */
+export const rowCell = (row: object, column: string): PbeCell =>
+  Object.hasOwn(row, column) ? (row as Record<string, PbeCell>)[column] : undefined
+
+/** Sets a row's cell under any column name ("__proto__" too: an assignment would set the row's prototype). */
+export function putRowCell<V extends PbeCell>(row: Record<string, V>, column: string, value: V): void {
+  Object.defineProperty(row, column, { value, writable: true, enumerable: true, configurable: true })
+}
+
 /** A cell as text: "" when it is empty. */
 export function cellText(value: PbeCell): string {
   return value === undefined || value === null ? '' : String(value)

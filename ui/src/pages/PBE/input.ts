@@ -1,7 +1,7 @@
 // From one read PBE file to the input of calculate_pbe: the measurements of each product and the
 // design counts derived from them.
 import type { PbeInput, PbeMeasurement } from '../../api/command-bridge'
-import { cellNumber, cellText, memoized, normalizeProduct, normalizeStage } from './codes'
+import { cellNumber, cellText, memoized, normalizeProduct, normalizeStage, rowCell } from './codes'
 import { SLICE_ROWS, runInSlices, runToEnd, type Steps } from './slices'
 import { columnKeys, type PbeImportedFile } from './workbook'
 
@@ -59,20 +59,21 @@ function* inputSteps(file: PbeImportedFile): Steps<PbeInput> {
   for (let i = 0; i < file.data.length; i++) {
     if (i > 0 && i % SLICE_ROWS === 0) yield
     const row = file.data[i]
-    const product = productCode(cellText(row[productKey]))
-    const measurement = cellNumber(row[measurementKey])
+    const cell = (column: string) => rowCell(row, column)
+    const product = productCode(cellText(cell(productKey)))
+    const measurement = cellNumber(cell(measurementKey))
     if (Number.isNaN(measurement) || measurement <= 0) continue
     if (product !== 'REF' && product !== 'TEST') continue
-    const container = cellNumber(row[containerKey])
+    const container = cellNumber(cell(containerKey))
     if (!Number.isInteger(container) || container < INT32_MIN || container > INT32_MAX) {
       throw new PbeInputError(
-        `容器编号必须是整数，当前值: ${cellText(row[containerKey]) || '(空)'}。请在文件中补全或改正容器编号后重新导入。`,
+        `容器编号必须是整数，当前值: ${cellText(cell(containerKey)) || '(空)'}。请在文件中补全或改正容器编号后重新导入。`,
       )
     }
     const m: PbeMeasurement = {
-      batch: cellText(row[batchKey]),
+      batch: cellText(cell(batchKey)),
       container,
-      stage: stageCode(cellText(row[stageKey])),
+      stage: stageCode(cellText(cell(stageKey))),
       product,
       measurement,
     }

@@ -5,6 +5,7 @@
 import { readExcelFilesNative, readWorkbookSheetsNative, type FileImportResult, type WorkbookSheet } from '../../api/command-bridge'
 import { lastPathComponent } from '../../composables/fileIntake'
 import { failureText } from '../../reports/exportRoad'
+import { putRowCell } from './codes'
 import { EXPECTED_HEADERS, FALLBACK_NOTE, parsePbeWorkbookInSlices, type PbeImportedFile, type PbeRow } from './workbook'
 
 /** The two native reads, passed in so that the reading runs without a window. */
@@ -36,7 +37,7 @@ function withoutEmptyCells(row: Record<string, unknown>): PbeRow {
   const out: PbeRow = {}
   for (const key in row) {
     const v = row[key]
-    if (typeof v === 'string' ? v !== '' : typeof v === 'number' || typeof v === 'boolean') out[key] = v as string | number | boolean
+    if (typeof v === 'string' ? v !== '' : typeof v === 'number' || typeof v === 'boolean') putRowCell(out, key, v as string | number | boolean)
   }
   return out
 }

@@ -3,7 +3,7 @@
 //
 // A PBE file has five columns, by position: batch, container, life stage, product, measurement.
 // The header texts of the first data sheet name them; they key the row objects and give hints.
-import { cellHasValue, cellNumber, cellText, memoized, normalizeProduct, type PbeCell } from './codes'
+import { cellHasValue, cellNumber, cellText, memoized, normalizeProduct, putRowCell, rowCell, type PbeCell } from './codes'
 import { SLICE_ROWS, runInSlices, runToEnd, type Steps } from './slices'
 
 /** One sheet as the reader gives it: rows of cells in sheet order, empty rows as empty arrays. */
@@ -134,13 +134,13 @@ function rowObject(cells: ReadonlyArray<PbeCell>, keys: readonly string[]): PbeR
   for (let c = 0; c < cells.length; c++) {
     const v = cells[c]
     if (v === undefined || v === null || v === '') continue
-    ;(row ??= {})[keys[c]] = v
+    putRowCell((row ??= {}), keys[c], v)
   }
   return row
 }
 
 function anyValue(row: PbeRow, headers: readonly string[]): boolean {
-  for (const h of headers) if (cellHasValue(row[h])) return true
+  for (const h of headers) if (cellHasValue(rowCell(row, h))) return true
   return false
 }
 
@@ -180,20 +180,20 @@ function* rowCheckSteps(sheet: PbeSheet, headers: readonly string[], sheetName: 
       out.rowErrors.push({ row: rowNumber, column, message: `${tag} ${message}`, value })
     }
 
-    if (cellText(row[batchKey]).trim() === '') fail(batchKey, '批次不能为空', '')
-    const container = cellNumber(row[containerKey])
+    if (cellText(rowCell(row, batchKey)).trim() === '') fail(batchKey, '批次不能为空', '')
+    const container = cellNumber(rowCell(row, containerKey))
     if (Number.isNaN(container) || container <= 0 || !Number.isInteger(container)) {
-      fail(containerKey, '容器编号必须是正整数', cellText(row[containerKey]))
+      fail(containerKey, '容器编号必须是正整数', cellText(rowCell(row, containerKey)))
     }
-    if (cellText(row[stageKey]).trim() === '') fail(stageKey, '阶段不能为空', '')
-    const product = row[productKey]
+    if (cellText(rowCell(row, stageKey)).trim() === '') fail(stageKey, '阶段不能为空', '')
+    const product = rowCell(row, productKey)
     if (cellText(product).trim() === '') fail(productKey, '产品类型不能为空', '')
     if (product !== undefined) {
       const code = productCode(cellText(product))
       if (code !== 'REF' && code !== 'TEST') fail(productKey, '产品类型必须是 REF 或 TEST', cellText(product))
     }
-    const measurement = cellNumber(row[measurementKey])
-    if (Number.isNaN(measurement) || measurement <= 0) fail(measurementKey, '测量值必须为正数', cellText(row[measurementKey]))
+    const measurement = cellNumber(rowCell(row, measurementKey))
+    if (Number.isNaN(measurement) || measurement <= 0) fail(measurementKey, '测量值必须为正数', cellText(rowCell(row, measurementKey)))
 
     out.rows.push(row)
     if (out.rowErrors.length > before) out.invalidRows++

@@ -275,6 +275,11 @@ export function histogramOption(
   }
 }
 
+// The legend keeps the state of its entries in a plain object keyed by series name, so a group
+// named "hasOwnProperty" or "__proto__" would break or freeze its toggling: the two series go by
+// fixed names, and the legend shows the groups' own.
+const GROUP_SERIES = ['group1', 'group2'] as const
+
 /** Two groups binned together, one bar series per group. */
 export function groupHistogramOption(
   group1: readonly number[],
@@ -296,13 +301,13 @@ export function groupHistogramOption(
         return `${escapeHtml(labels[i])}<br/>${escapeHtml(n1)}: ${shortest(c1[i])}<br/>${escapeHtml(n2)}: ${shortest(c2[i])}`
       },
     },
-    legend: { bottom: 0, data: [n1, n2] },
+    legend: { bottom: 0, data: [...GROUP_SERIES], formatter: (name: string) => (name === GROUP_SERIES[0] ? n1 : n2) },
     grid: { left: 50, right: 30, top: 50, bottom: 80 },
     xAxis: { type: 'category', data: labels, name: opts.xName },
     yAxis: { type: 'value', name: '频数' },
     series: [
-      { type: 'bar', name: n1, data: c1, barGap: '0%', itemStyle: { color: COLORS.blue, opacity: 0.5 } },
-      { type: 'bar', name: n2, data: c2, barGap: '0%', itemStyle: { color: COLORS.amber, opacity: 0.5 } },
+      { type: 'bar', name: GROUP_SERIES[0], data: c1, barGap: '0%', itemStyle: { color: COLORS.blue, opacity: 0.5 } },
+      { type: 'bar', name: GROUP_SERIES[1], data: c2, barGap: '0%', itemStyle: { color: COLORS.amber, opacity: 0.5 } },
     ],
   }
 }

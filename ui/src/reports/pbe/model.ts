@@ -3,6 +3,7 @@
 // rows and the explained steps are the options "rawData" and "calculationProcess" (not in the CSV).
 import { formatPbeReportFixed as fixed, formatPbeReportNumber as num, stepValueText } from '../../pages/PBE/format'
 import { orderedStepResults } from '../../pages/PBE/formulas'
+import { rowCell } from '../../pages/PBE/codes'
 import {
   boundMet,
   criteria,
@@ -326,7 +327,7 @@ function rawSections(item: PbeResultItem, chapter: string): Section[] {
           rows.map((r, i) =>
             row([
               { text: String(i + 1), value: i + 1, style: indexStyle },
-              ...headers.map((h) => valueCell(r[h], h === productHeader ? productFill(r[h]) : undefined)),
+              ...headers.map((h) => valueCell(rowCell(r, h), h === productHeader ? productFill(rowCell(r, h)) : undefined)),
             ]),
           ),
           {

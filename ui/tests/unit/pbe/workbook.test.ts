@@ -9,6 +9,9 @@ import {
   type PbeSheet,
 } from '../../../src/pages/PBE/workbook'
 import { TEMPLATE_HEADER, smallSheet, templateWorkbook } from './fixtures'
+import { toPbeInput } from '../../../src/pages/PBE/input'
+import { fallbackRecord } from '../../../src/pages/PBE/readFiles'
+import { importResult } from '../support/importResult'
 
 describe('parsePbeWorkbook', () => {
   it('merges the two data sheets of the template and leaves the instructions out', () => {
@@ -227,4 +230,27 @@ describe('normalizeStage and normalizeProduct', () => {
     [' x ', 'X'],
     ['constructor', 'CONSTRUCTOR'],
   ])('product %j → %j', (text, code) => expect(normalizeProduct(text)).toBe(code))
+})
+
+describe('a batch column headed like a property of every object', () => {
+  // Batches "b1" and "b2"; the fourth row's batch cell is empty.
+  const cells = () => {
+    const rows = smallSheet().rows.slice(1).map((r) => [`b${r[0]}`, ...r.slice(1)])
+    rows[3][0] = null
+    return rows
+  }
+  const batches = (file: ReturnType<typeof parsePbeWorkbook>) =>
+    [...toPbeInput(file).referenceData, ...toPbeInput(file).testData].map((m) => m.batch)
+  const expected = cells().map((r) => (r[0] === null ? '' : r[0]))
+
+  it.each(['__proto__', 'constructor', 'toString', 'hasOwnProperty', 'valueOf'])('"%s" holds the file\'s batches on both reading roads', (name) => {
+    const header = [name, ...TEMPLATE_HEADER.slice(1)]
+    const file = parsePbeWorkbook([{ name: 'S', rows: [header, ...cells()] as PbeSheet['rows'] }], 'f.xlsx')
+    expect(batches(file)).toEqual(expected)
+    expect(file.validation.rowErrors).toEqual([{ row: 5, column: name, message: '[S] 批次不能为空', value: '' }])
+
+    // The first-sheet road: rows as JSON.parse gives them, empty cells left out.
+    const rows = cells().map((r) => JSON.parse(JSON.stringify(Object.fromEntries(header.map((h, i) => [h, r[i]])))))
+    expect(batches(fallbackRecord(importResult('f.csv', rows, header)))).toEqual(expected)
+  })
 })

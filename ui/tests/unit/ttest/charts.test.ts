@@ -13,7 +13,7 @@ import {
   qqReferenceLine,
   type ChartOption,
 } from '../../../src/pages/TTest/charts'
-import { boxPlotSummary, independentTTest, qqPlotPoints } from '../../../src/stats'
+import { boxPlotSummary, independentTTest, oneSampleTTest, pairedTTest, qqPlotPoints } from '../../../src/stats'
 
 echarts.use([SVGRenderer])
 
@@ -132,5 +132,50 @@ describe('chart options', () => {
     const text = ((option.tooltip as { formatter: Formatter }).formatter)({ value: point })
     expect(text).toBe(`前: ${data1[4321].toFixed(3)}<br/>后: ${data2[4321].toFixed(3)}<br/>差值: ${(data1[4321] - data2[4321]).toFixed(3)}`)
     chart.dispose()
+  })
+})
+
+describe('charts of a column or group named like a property of every object', () => {
+  // What the renderer could rewire: Object, its prototype and the prototype's methods.
+  const shapeOfObject = () =>
+    [Object, Object.prototype, ...Object.getOwnPropertyNames(Object.prototype).map((k) => Object.getOwnPropertyDescriptor(Object.prototype, k)!.value)]
+      .filter((o) => o !== undefined)
+      .map((o) => Object.getOwnPropertyNames(o).join())
+  type Model = {
+    getSeriesByIndex(i: number): object
+    isSeriesFiltered(s: object): boolean
+  }
+  const shown = (chart: ReturnType<typeof echarts.init>) => {
+    const model = (chart as unknown as { getModel(): Model }).getModel()
+    return [0, 1].map((i) => !model.isSeriesFiltered(model.getSeriesByIndex(i)))
+  }
+
+  it.each(['__proto__', 'constructor', 'toString', 'hasOwnProperty', 'valueOf'])('draws "%s" as it draws any name', (name) => {
+    const before = shapeOfObject()
+    const one = oneSampleTTest({ data: [1, 2, 3, 2.5, 4, 30], mu0: 0, alpha: 0.05, variableName: name })
+    const two = independentTTest({ group1: [1, 2, 3, 30], group2: [2, 3, 4, 5], alpha: 0.05, group1Name: name, group2Name: 'B', variableName: 'v' })
+    const pair = pairedTTest({ data1: [1, 2, 3, 4], data2: [2, 2, 5, 3], alpha: 0.05, variable1Name: name, variable2Name: 'b', variableName: `${name} - b` })
+    const options = [
+      boxOption([{ name, stats: one.boxPlotData, color: COLORS.blue }], { title: '箱线图', valueAxis: '值' }),
+      histogramOption(one.rawData, { title: '直方图', xName: name, mean: one.descriptive.mean, sd: one.descriptive.std, color: COLORS.blue, label: 'range1' }),
+      groupHistogramOption(two.group1Data, two.group2Data, { title: '直方图对比', xName: 'v', names: [name, 'B'] }),
+      pairedScatterOption(pair.data1, pair.data2, [name, 'b']),
+    ]
+    for (const option of options) {
+      const chart = echarts.init(null, null, { renderer: 'svg', ssr: true, width: 600, height: 384 })
+      chart.setOption(option)
+      const svg = chart.renderToSVGString()
+      expect(svg).toContain(`>${name}</text>`)
+      const legend = (option.legend as { data: string[] } | undefined)?.data
+      if (legend && legend.length === 2) {
+        // the group's legend entry hides and shows its bars, as any group's does
+        chart.dispatchAction({ type: 'legendToggleSelect', name: legend[0] })
+        expect(shown(chart)).toEqual([false, true])
+        chart.dispatchAction({ type: 'legendToggleSelect', name: legend[0] })
+        expect(shown(chart)).toEqual([true, true])
+      }
+      chart.dispose()
+    }
+    expect(shapeOfObject()).toEqual(before)
   })
 })
