@@ -4,8 +4,8 @@
 
 namespace orlune {
 
-CommandArgs::CommandArgs(std::string command, Payload payload, std::size_t reply_room)
-    : command_(std::move(command)), payload_(std::move(payload)), reply_room_(reply_room) {}
+CommandArgs::CommandArgs(std::string command, Payload payload)
+    : command_(std::move(command)), payload_(std::move(payload)) {}
 
 void CommandArgs::fail(std::string_view key, std::string_view reason) const {
     throw InvalidArgs("invalid args `" + std::string(key) + "` for command `" + command_ + "`: " + std::string(reason));

@@ -35,11 +35,9 @@ public:
 // ("duplicate field `key`").
 class CommandArgs {
 public:
-    // `reply_room`: blanks that replies of this call keep in front of their text (Reply::room).
-    CommandArgs(std::string command, Payload payload, std::size_t reply_room = 0);
+    CommandArgs(std::string command, Payload payload);
 
     const std::string& command() const { return command_; }
-    std::size_t reply_room() const { return reply_room_; }
 
     // The value under `key` read as T; any fault becomes InvalidArgs naming key and command.
     template <class T>
@@ -77,29 +75,22 @@ private:
 
     std::string command_;
     Payload payload_;
-    std::size_t reply_room_;
     mutable std::optional<Json> tree_;  // built by the first raw()
 };
 
 // The one reply of a call.
 struct Reply {
     bool ok = false;
-    // Success: the value as JSON text, after `room` blanks; failure: the text itself.
+    // Success: the value as JSON text; failure: the text itself.
     std::string body;
-    // Blanks in front of a success text, where the host writes the page envelope without copying
-    // the text (see CommandArgs::reply_room). Callers that ask for no room get none.
-    std::size_t room = 0;
-
-    // The text without the room.
-    std::string_view text() const { return std::string_view(body).substr(room); }
 
     // Encodes a small value held as a document tree: keys as stored, non-finite numbers as null,
     // shortest round-trip numbers. A text that is not UTF-8 makes it a failure with its message.
     static Reply value(const Json& v);
     // A value the command already wrote as JSON text.
-    static Reply json_text(std::string text) { return {true, std::move(text), 0}; }
-    static Reply null() { return {true, "null", 0}; }
-    static Reply failure(std::string text) { return {false, std::move(text), 0}; }
+    static Reply json_text(std::string text) { return {true, std::move(text)}; }
+    static Reply null() { return {true, "null"}; }
+    static Reply failure(std::string text) { return {false, std::move(text)}; }
 };
 
 // Writes bytes as a JSON array of decimal integers, "[1,2,3]".

@@ -30,9 +30,9 @@ constexpr Entry kCommands[] = {
     {"show_in_folder", &show_in_folder_command},
 };
 
-Reply run(CommandFn fn, std::string_view name, Payload payload, std::size_t reply_room) {
+Reply run(CommandFn fn, std::string_view name, Payload payload) {
     try {
-        const CommandArgs args{std::string(name), std::move(payload), reply_room};
+        const CommandArgs args{std::string(name), std::move(payload)};
         return fn(args);
     } catch (const InvalidArgs& e) {
         return Reply::failure(e.what());
@@ -58,7 +58,7 @@ CommandFn find_command(std::string_view name) {
 Reply run_command(std::string_view name, Payload payload) {
     CommandFn fn = find_command(name);
     if (!fn) return Reply::failure(command_not_found(name));
-    return run(fn, name, std::move(payload), 0);
+    return run(fn, name, std::move(payload));
 }
 
 bool dispatch(Call call) {
@@ -74,7 +74,7 @@ void spawn_command(CommandFn fn, Call call) {
         Reply reply;
         try {
             // The task owns the call: the payload moves into the arguments and is freed with them.
-            reply = run(fn, owned->name, std::move(owned->payload), owned->reply_room);
+            reply = run(fn, owned->name, std::move(owned->payload));
         } catch (...) {
             // run() answers every fault; this only guards an allocation failure while it did so.
             reply = Reply::failure("内存不足");

@@ -16,9 +16,6 @@ struct Call {
     std::string name;
     Payload payload;
     ReplySink reply;
-    // Blanks that a success reply keeps in front of its text for the caller's envelope
-    // (Reply::room); 0 for callers that take the text as it is.
-    std::size_t reply_room = 0;
 };
 
 // The program's commands, compared whole and byte for byte. Null when the name is not one.

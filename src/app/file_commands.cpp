@@ -633,7 +633,7 @@ Reply read_file_bytes_command(const CommandArgs& args) {
     } catch (const IoFailure& e) {
         return Reply::failure("读取文件失败: " + e.text());
     }
-    JsonWriter out(args.reply_room());
+    JsonWriter out;
     out.byte_array(bytes);
     return std::move(out).reply();
 }

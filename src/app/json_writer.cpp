@@ -93,11 +93,10 @@ void append_json_string(std::string& out, std::string_view s, InvalidUtf8 invali
     out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
-JsonWriter::JsonWriter(std::size_t room, InvalidUtf8 invalid)
-    : out_(std::max<std::size_t>(room + 256, 1024), ' '), len_(room), room_(room), invalid_(invalid) {}
+JsonWriter::JsonWriter(InvalidUtf8 invalid) : out_(1024, ' '), invalid_(invalid) {}
 
 void JsonWriter::reserve(std::size_t text_bytes) {
-    if (out_.size() < room_ + text_bytes) resize(room_ + text_bytes);
+    if (out_.size() < text_bytes) resize(text_bytes);
 }
 
 void JsonWriter::grow(std::size_t n) { resize(std::max(out_.size() + out_.size() / 2, len_ + n)); }
@@ -258,13 +257,11 @@ Reply JsonWriter::reply() && {
     Reply r;
     r.ok = true;
     r.body = std::move(out_);
-    r.room = room_;
     return r;
 }
 
 std::string JsonWriter::take() && {
     out_.resize(len_);
-    if (room_ > 0) out_.erase(0, room_);
     return std::move(out_);
 }
 

@@ -3,9 +3,6 @@
 // document tree in between. Compact (no blanks), keys in the order they are written, numbers by
 // the shortest-form rule of number_text.hpp (non-finite as null), texts escaped as the page's JSON
 // reader expects (quote, backslash and control characters only; other characters as they are).
-//
-// The buffer may start with room for the page envelope (see Reply::room), so that the host puts
-// the envelope around the text without copying it.
 #include <concepts>
 #include <cstdint>
 #include <optional>
@@ -34,8 +31,7 @@ void append_json_string(std::string& out, std::string_view text, InvalidUtf8 inv
 
 class JsonWriter {
 public:
-    // `room`: blanks kept in front of the text for an envelope (0: none).
-    explicit JsonWriter(std::size_t room = 0, InvalidUtf8 invalid = InvalidUtf8::Fail);
+    explicit JsonWriter(InvalidUtf8 invalid = InvalidUtf8::Fail);
 
     // Makes room for a text of about this many bytes in one allocation.
     void reserve(std::size_t text_bytes);
@@ -83,10 +79,10 @@ public:
     // Bytes as an array of decimal integers 0 to 255, "[1,2,3]".
     JsonWriter& byte_array(std::string_view bytes);
 
-    // The text written so far (without the room).
-    std::string_view text() const { return std::string_view(out_.data() + room_, len_ - room_); }
+    // The text written so far.
+    std::string_view text() const { return std::string_view(out_.data(), len_); }
 
-    // The finished text as a success reply (the room stays in front of it, see Reply::room).
+    // The finished text as a success reply.
     Reply reply() &&;
     // The finished text alone.
     std::string take() &&;
@@ -111,10 +107,9 @@ private:
     JsonWriter& unsigned_integer(std::uint64_t v);
 
     // The buffer is kept at its full size (so that values are written in place without a check
-    // per byte); the text is its first len_ bytes, the first room_ of them blanks.
+    // per byte); the text is its first len_ bytes.
     std::string out_;
-    std::size_t len_;
-    std::size_t room_;
+    std::size_t len_ = 0;
     InvalidUtf8 invalid_;
     bool comma_ = false;  // the next value or key needs a comma first
 };

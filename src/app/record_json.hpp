@@ -35,11 +35,10 @@ JsonWriter& write_list(JsonWriter& out, std::string_view key, const std::vector<
     return out.end_array();
 }
 
-// What `write` writes for `value`, as the success reply of a call whose replies keep `room` blanks
-// in front.
+// What `write` writes for `value`, as a success reply.
 template <class T>
-Reply written_reply(void (*write)(JsonWriter&, const T&), const T& value, std::size_t room) {
-    JsonWriter out(room);
+Reply written_reply(void (*write)(JsonWriter&, const T&), const T& value) {
+    JsonWriter out;
     write(out, value);
     return std::move(out).reply();
 }

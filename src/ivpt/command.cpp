@@ -10,7 +10,7 @@ Reply calculate_ivpt_command(const CommandArgs& args) {
     if (data.empty()) return Reply::failure("数据列表为空");
     IvptOutcome outcome = compute_ivpt(data);
     if (outcome.failure) return Reply::failure(*outcome.failure);
-    return results_reply(outcome.results, args.reply_room());
+    return results_reply(outcome.results);
 }
 
 }  // namespace orlune::ivpt

@@ -108,8 +108,8 @@ void write_results(JsonWriter& out, const std::vector<IvptResult>& results) {
     out.end_array();
 }
 
-Reply results_reply(const std::vector<IvptResult>& results, std::size_t room) {
-    return written_reply(write_results, results, room);
+Reply results_reply(const std::vector<IvptResult>& results) {
+    return written_reply(write_results, results);
 }
 
 std::string results_json(const std::vector<IvptResult>& results) { return written_text(write_results, results); }

@@ -84,8 +84,8 @@ std::vector<IvptData> decode_ivpt_data_list(const Json& value);
 // The JSON form of the results: one array, keys in declaration order; an absent list leaves its
 // key out.
 void write_results(JsonWriter& out, const std::vector<IvptResult>& results);
-// The same as the success reply of a call whose replies keep `room` blanks in front.
-Reply results_reply(const std::vector<IvptResult>& results, std::size_t room = 0);
+// The same as a success reply.
+Reply results_reply(const std::vector<IvptResult>& results);
 std::string results_json(const std::vector<IvptResult>& results);
 
 }  // namespace orlune::ivpt

@@ -96,7 +96,7 @@ void write_result(JsonWriter& out, const IvrtResult& r) {
     out.field("final_pass", r.final_pass).field("method", r.method).end_object();
 }
 
-Reply result_reply(const IvrtResult& r, std::size_t room) { return written_reply(write_result, r, room); }
+Reply result_reply(const IvrtResult& r) { return written_reply(write_result, r); }
 
 std::string result_json(const IvrtResult& r) { return written_text(write_result, r); }
 

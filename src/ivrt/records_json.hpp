@@ -27,8 +27,8 @@ std::vector<IvrtRawRow> decode_raw_rows(const Json& value);
 
 // The result as one JSON object, keys in declaration order, `stage2` null when absent.
 void write_result(JsonWriter& out, const IvrtResult& r);
-// The same as the success reply of a call whose replies keep `room` blanks in front.
-Reply result_reply(const IvrtResult& r, std::size_t room = 0);
+// The same as a success reply.
+Reply result_reply(const IvrtResult& r);
 std::string result_json(const IvrtResult& r);
 
 }  // namespace ivrt

@@ -11,7 +11,7 @@ Reply calculate_pbe_command(const CommandArgs& args) {
     if (input.test_data.empty()) return Reply::failure("受试制剂数据为空");
     PbeOutcome outcome = calculate_pbe_core(input);
     if (!outcome.result) return Reply::failure(std::move(outcome.error));
-    return result_reply(*outcome.result, args.reply_room());
+    return result_reply(*outcome.result);
 }
 
 }  // namespace orlune::pbe

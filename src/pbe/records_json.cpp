@@ -111,7 +111,7 @@ void write_result(JsonWriter& out, const PbeResult& x) {
     write_list(out, "steps", x.steps, write_step).end_object();
 }
 
-Reply result_reply(const PbeResult& x, std::size_t room) { return written_reply(write_result, x, room); }
+Reply result_reply(const PbeResult& x) { return written_reply(write_result, x); }
 
 std::string result_json(const PbeResult& x) { return written_text(write_result, x); }
 

@@ -24,8 +24,8 @@ namespace pbe {
 
 // The result as one JSON object; non-finite numbers, in `results` too, as null.
 void write_result(JsonWriter& out, const PbeResult& x);
-// The same as the success reply of a call whose replies keep `room` blanks in front.
-Reply result_reply(const PbeResult& x, std::size_t room = 0);
+// The same as a success reply.
+Reply result_reply(const PbeResult& x);
 std::string result_json(const PbeResult& x);
 
 }  // namespace pbe

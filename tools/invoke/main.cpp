@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     auto put = [](std::string_view s) { std::fwrite(s.data(), 1, s.size(), stdout); };
     if (reply.ok) {
         put("{\"ok\":true,\"value\":");
-        put(reply.text());
+        put(reply.body);
     } else {
         std::string error;
         orlune::append_json_string(error, reply.body, orlune::InvalidUtf8::Replace);

@@ -26,7 +26,7 @@ std::string reply_script(std::string_view envelope) {
 }
 
 std::string event_script(std::string_view event, std::uint64_t listener_id, const Json& payload) {
-    JsonWriter w(0, InvalidUtf8::Replace);
+    JsonWriter w(InvalidUtf8::Replace);
     w.begin_object().field("event", event).field("id", listener_id).key("payload").value(payload).end_object();
     std::string script(kEventCall);
     append_json_string(script, w.text(), InvalidUtf8::Replace);

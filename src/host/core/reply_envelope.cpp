@@ -47,10 +47,8 @@ PreparedReply stored(std::uint64_t id, std::string text, ReplyStore& store, std:
 PreparedReply prepare_reply(std::uint64_t id, Reply reply, ReplyStore& store, ReplyLimits limits) noexcept {
     try {
         if (!reply.ok) return {failure_envelope(id, reply.body), {}};
-        if (reply.text().size() < limits.large) return {inline_envelope(id, reply.text()), {}};
-        std::string text = std::move(reply.body);
-        text.erase(0, reply.room);
-        return stored(id, std::move(text), store, limits.piece);
+        if (reply.body.size() < limits.large) return {inline_envelope(id, reply.body), {}};
+        return stored(id, std::move(reply.body), store, limits.piece);
     } catch (...) {
         // Only an allocation can fail above; the page still gets its one reply.
         return {"{\"id\":" + std::to_string(id) +

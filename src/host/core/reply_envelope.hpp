@@ -34,9 +34,8 @@ struct PreparedReply {
     std::string token;     // the store entry that a large text went into; empty for none
 };
 
-// The envelope of one reply. A large success text (after the reply's room) goes into `store`
-// with its cuts computed here. Never throws: when memory runs out on the way, the envelope is a
-// failure that says so.
+// The envelope of one reply. A large success text goes into `store` with its cuts computed here.
+// Never throws: when memory runs out on the way, the envelope is a failure that says so.
 PreparedReply prepare_reply(std::uint64_t id, Reply reply, ReplyStore& store,
                             ReplyLimits limits = kPageReplyLimits) noexcept;
 

@@ -1,5 +1,5 @@
 // The reply writer: the same text as the JSON library for the same value (apart from number
-// layout), escaping, UTF-8 handling, and the room in front of a reply's text.
+// layout), escaping, UTF-8 handling, and the finished text as a reply or on its own.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -87,15 +87,12 @@ TEST(JsonWriter, InvalidUtf8FailsOrIsReplaced) {
     EXPECT_EQ(failed.body, "invalid UTF-8 byte at index 4: 0xff");
 }
 
-TEST(JsonWriter, ReplyKeepsItsRoomInFront) {
-    JsonWriter w(16);
+TEST(JsonWriter, ReplyAndTakeGiveTheWrittenTextAlone) {
+    JsonWriter w;
     w.begin_array().value(1e-7).value("a").end_array();
     const Reply r = std::move(w).reply();
     EXPECT_TRUE(r.ok);
-    EXPECT_EQ(r.room, 16u);
-    EXPECT_EQ(r.body, std::string(16, ' ') + R"([1e-7,"a"])");
-    EXPECT_EQ(r.text(), R"([1e-7,"a"])");
-    EXPECT_EQ(Reply::failure("x").text(), "x");
+    EXPECT_EQ(r.body, R"([1e-7,"a"])");
 
     JsonWriter plain;
     plain.byte_array(std::string("\x00\x09\x0a\x63\x64\xff", 6));
@@ -103,7 +100,7 @@ TEST(JsonWriter, ReplyKeepsItsRoomInFront) {
 }
 
 TEST(JsonWriter, GrowsPastItsFirstGuess) {
-    JsonWriter w(8);
+    JsonWriter w;
     w.reserve(4);
     w.begin_array();
     std::string expected = "[";

@@ -197,8 +197,7 @@ TEST(ReplyEnvelope, ALargeSuccessIsStoredWithItsCutsAndFetchedFromTheEnvelope) {
 
     std::string large = rows(8000);
     ASSERT_GT(large.size(), kPageReplyLimits.piece);
-    // As commands write it: after the blanks of the room.
-    const PreparedReply ready = prepare_reply(7, Reply{true, std::string(96, ' ') + large, 96}, store);
+    const PreparedReply ready = prepare_reply(7, Reply::json_text(large), store);
     const Json env = Json::parse(ready.envelope);
     EXPECT_EQ(env.size(), 4u);
     EXPECT_EQ(env["id"], 7);

@@ -53,9 +53,6 @@ TEST(ReplyEnvelope, ASmallValueTravelsAsItsOwnTextInAnEnvelopeOfFixedKeys) {
     }
     // A command with no value text answers null.
     EXPECT_EQ(reply_envelope_of(reply_script(prepare_reply(1, Reply::json_text(""), store).envelope))["json"], "null");
-    // Text kept after the blanks of a reply's room travels without them.
-    const Reply with_room{true, std::string(40, ' ') + R"({"__proto__":1})", 40};
-    EXPECT_EQ(reply_envelope_of(reply_script(prepare_reply(2, with_room, store).envelope))["json"], R"({"__proto__":1})");
     // Invalid UTF-8 in a value's text is replaced, never pasted.
     EXPECT_EQ(reply_envelope_of(reply_script(prepare_reply(3, Reply::json_text("\"a\xFF\""), store).envelope))["json"],
               "\"a\xEF\xBF\xBD\"");
