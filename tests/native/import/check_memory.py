@@ -63,36 +63,59 @@ class Reply:
         return self.head[:160].decode(errors="replace")
 
 
-def peak_of(tool, command, args, timeout=300):
-    """(reply, peak RSS in bytes, seconds) of one command in a child of its own."""
+class Run:
+    """How one command ended in a child of its own."""
+
+    def __init__(self, reply, peak, cpu, seconds, ended_by):
+        self.reply = reply        # what it wrote (also when it was stopped)
+        self.peak = peak          # peak RSS in bytes
+        self.cpu = cpu            # processor seconds
+        self.seconds = seconds    # wall seconds
+        self.ended_by = ended_by  # the signal that ended it, or 0
+
+
+def run_child(tool, command, args, cpu_seconds=120, kill_after=600):
+    """Runs one command in a child of its own, which the system stops past `cpu_seconds` of
+    processor time (a limit that a busy machine does not shorten) and which is killed if it is
+    still running after `kill_after` seconds (a wait that never ends uses no processor time)."""
     r, w = os.pipe()
     out_r, out_w = os.pipe()
     pid = os.fork()
     if pid == 0:
-        os.dup2(r, 0)
-        os.dup2(out_w, 1)
-        devnull = os.open(os.devnull, os.O_WRONLY)
-        os.dup2(devnull, 2)
-        os.close(w)
-        os.close(out_r)
-        os.execv(tool, [tool, command])
+        try:
+            resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+            resource.setrlimit(resource.RLIMIT_CPU, (cpu_seconds, cpu_seconds + 5))
+            os.dup2(r, 0)
+            os.dup2(out_w, 1)
+            os.dup2(os.open(os.devnull, os.O_WRONLY), 2)
+            os.close(w)
+            os.close(out_r)
+            os.execv(tool, [tool, command])
+        finally:
+            os._exit(127)
     os.close(r)
     os.close(out_w)
     os.write(w, json.dumps(args).encode())
     os.close(w)
     start = time.monotonic()
+    timer = threading.Timer(kill_after, os.kill, (pid, signal.SIGKILL))
+    timer.start()
     reply = Reply()
-    while True:
-        b = os.read(out_r, 1 << 20)
-        if not b:
-            break
+    while b := os.read(out_r, 1 << 20):
         reply.feed(b)
     os.close(out_r)
     _, status, usage = os.wait4(pid, 0)
-    seconds = time.monotonic() - start
-    if seconds > timeout:
-        raise RuntimeError(f"{command} took {seconds:.0f} s")
-    return reply, usage.ru_maxrss * 1024, seconds
+    timer.cancel()
+    ended_by = os.WTERMSIG(status) if os.WIFSIGNALED(status) else 0
+    return Run(reply, usage.ru_maxrss * 1024, usage.ru_utime + usage.ru_stime, time.monotonic() - start, ended_by)
+
+
+def peak_of(tool, command, args):
+    """(reply, peak RSS in bytes, seconds) of a command that must end by itself."""
+    run = run_child(tool, command, args)
+    if run.ended_by:
+        raise RuntimeError(f"{command} stopped by signal {run.ended_by} after {run.seconds:.0f} s")
+    return run.reply, run.peak, run.seconds
 
 
 # ---- markup that is slow to decode or expands -----------------------------------------------------
@@ -237,40 +260,6 @@ def expanding_markup_cases():
     ]
 
 
-def run_bounded(tool, command, args, cpu_seconds):
-    """(reply, peak RSS in bytes, processor seconds, signal that ended it or 0) of one command in a
-    child of its own, stopped by the system past `cpu_seconds` of processor time."""
-    r, w = os.pipe()
-    out_r, out_w = os.pipe()
-    pid = os.fork()
-    if pid == 0:
-        try:
-            resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
-            resource.setrlimit(resource.RLIMIT_CPU, (cpu_seconds, cpu_seconds + 5))
-            os.dup2(r, 0)
-            os.dup2(out_w, 1)
-            os.dup2(os.open(os.devnull, os.O_WRONLY), 2)
-            os.close(w)
-            os.close(out_r)
-            os.execv(tool, [tool, command])
-        finally:
-            os._exit(127)
-    os.close(r)
-    os.close(out_w)
-    os.write(w, json.dumps(args).encode())
-    os.close(w)
-    reply = Reply()
-    while True:
-        b = os.read(out_r, 1 << 20)
-        if not b:
-            break
-        reply.feed(b)
-    os.close(out_r)
-    _, status, usage = os.wait4(pid, 0)
-    ended_by = os.WTERMSIG(status) if os.WIFSIGNALED(status) else 0
-    return reply, usage.ru_maxrss * 1024, usage.ru_utime + usage.ru_stime, ended_by
-
-
 def check_expanding_markup(tool, work, check):
     folder = os.path.join(work, "expanding")
     os.makedirs(folder, exist_ok=True)
@@ -280,7 +269,8 @@ def check_expanding_markup(tool, work, check):
             zip_parts(path + ".part", parts)
             os.rename(path + ".part", path)
         for command, args in [("read_excel_files", {"filePaths": [path]}), ("read_workbook_sheets", {"path": path})]:
-            reply, peak, cpu, ended_by = run_bounded(tool, command, args, CPU_SECONDS)
+            run = run_child(tool, command, args, cpu_seconds=CPU_SECONDS)
+            reply, peak, cpu, ended_by = run.reply, run.peak, run.cpu, run.ended_by
             if ended_by:
                 check(f"{command} {name}", False, f"stopped by signal {ended_by} after {cpu:.0f} s of processor time, peak {peak / MB:.0f} MB")
                 continue
@@ -406,36 +396,6 @@ def control_string_xlsx(size):
     return [xlsx(["worksheets/s.xml"], {"xl/worksheets/s.xml": deflated([sheet.encode()])}, strings)]
 
 
-def run_killed_after(tool, command, args, seconds):
-    """(reply, or None when it was killed after `seconds`; peak RSS in bytes; seconds) of one
-    command in a child of its own."""
-    r, w = os.pipe()
-    out_r, out_w = os.pipe()
-    pid = os.fork()
-    if pid == 0:
-        os.dup2(r, 0)
-        os.dup2(out_w, 1)
-        os.dup2(os.open(os.devnull, os.O_WRONLY), 2)
-        os.close(w)
-        os.close(out_r)
-        os.execv(tool, [tool, command])
-    os.close(r)
-    os.close(out_w)
-    os.write(w, json.dumps(args).encode())
-    os.close(w)
-    start = time.monotonic()
-    timer = threading.Timer(seconds, os.kill, (pid, signal.SIGKILL))
-    timer.start()
-    reply = Reply()
-    while b := os.read(out_r, 1 << 20):
-        reply.feed(b)
-    os.close(out_r)
-    _, status, usage = os.wait4(pid, 0)
-    timer.cancel()
-    killed = os.WIFSIGNALED(status) and os.WTERMSIG(status) == signal.SIGKILL
-    return (None if killed else reply), usage.ru_maxrss * 1024, time.monotonic() - start
-
-
 def check_whole_requests(tool, work, check):
     work = os.path.join(work, "whole-requests")
     os.makedirs(work, exist_ok=True)
@@ -486,9 +446,10 @@ def check_whole_requests(tool, work, check):
         limit = bound or 3 * size + 64 * MB
         for command, args, answer in [("read_workbook_sheets", {"path": path}, sheets_answer),
                                       ("read_excel_files", {"filePaths": [path]}, first_answer)]:
-            reply, peak, seconds = run_killed_after(tool, command, args, 120)
-            if reply is None:
-                check(f"{command} {name}", False, f"still running after {seconds:.0f} s")
+            run = run_child(tool, command, args)
+            reply, peak, seconds = run.reply, run.peak, run.seconds
+            if run.ended_by:
+                check(f"{command} {name}", False, f"stopped by signal {run.ended_by} after {seconds:.0f} s ({run.cpu:.0f} s of processor time)")
                 continue
             answered = reply.ok if answer == "ok" else answer is None or (not reply.ok and answer in reply.error)
             check(f"{command} {name}", answered and peak <= limit,
@@ -553,8 +514,9 @@ def main():
         os.mkfifo(fifo)
     for command, args in [("read_excel_files", {"filePaths": [fifo]}), ("read_workbook_sheets", {"path": fifo}),
                           ("read_excel_files", {"filePaths": [os.path.join(work, "nul.csv") + "\u0000.xlsx"]})]:
-        reply, peak, seconds = peak_of(tool, command, args, timeout=20)
-        check(f"{command} {json.dumps(list(args.values())[0])[-24:]}", not reply.ok and seconds < 20, reply.error)
+        run = run_child(tool, command, args, kill_after=60)
+        check(f"{command} {json.dumps(list(args.values())[0])[-24:]}", not run.ended_by and not run.reply.ok,
+              run.reply.error if not run.ended_by else f"still waiting after {run.seconds:.0f} s")
 
     print("ok" if not failures else f"{failures} failure(s)")
     return 1 if failures else 0

@@ -259,6 +259,27 @@ export async function screenshot(page, name) {
   return file
 }
 
+// ------------------------------------------------------------------ page helpers
+
+export const byTestId = (page, id) => page.locator(`[data-testid="${id}"]`)
+
+/**
+ * Answers the page's dialog on screen and gives its title and text. `button` is "dialog-cancel"
+ * (the question's "关闭"/"取消"), "dialog-confirm", or "any": cancel where the dialog has it, else
+ * confirm.
+ */
+export async function answerDialog(page, button) {
+  const dialog = byTestId(page, 'dialog')
+  await dialog.waitFor()
+  const title = await byTestId(page, 'dialog-title').textContent()
+  const message = await byTestId(page, 'dialog-message').textContent()
+  let id = button
+  if (button === 'any') id = (await byTestId(page, 'dialog-cancel').isVisible()) ? 'dialog-cancel' : 'dialog-confirm'
+  await byTestId(page, id).click()
+  await dialog.waitFor({ state: 'hidden' })
+  return { title, message }
+}
+
 // ------------------------------------------------------------------ runner
 
 export function assert(condition, message) {

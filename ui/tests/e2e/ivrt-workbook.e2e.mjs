@@ -11,10 +11,9 @@ import { tmpdir } from 'node:os'
 import path from 'node:path'
 import { fileURLToPath } from 'node:url'
 import ExcelJS from 'exceljs'
-import { assert, assertEqual, createRunner, screenshot } from './harness.mjs'
+import { answerDialog, assert, assertEqual, byTestId, createRunner, screenshot } from './harness.mjs'
 
 const here = path.dirname(fileURLToPath(import.meta.url))
-const byTestId = (page, id) => page.locator(`[data-testid="${id}"]`)
 
 const work = await mkdtemp(path.join(tmpdir(), 'orlune-ivrt-workbook-'))
 const TEMPLATE = path.join(work, 'ivrt-template.xlsx')
@@ -27,16 +26,7 @@ async function studyLines() {
   return csv.slice(1).map((line) => line.split(',').map((v, i) => (i === 1 ? v : Number(v))))
 }
 
-/** Answers the message on screen with its only button and gives its title and text. */
-async function closeMessage(page, button = 'dialog-confirm') {
-  const dialog = byTestId(page, 'dialog')
-  await dialog.waitFor()
-  const title = await byTestId(page, 'dialog-title').textContent()
-  const message = await byTestId(page, 'dialog-message').textContent()
-  await byTestId(page, button).click()
-  await dialog.waitFor({ state: 'hidden' })
-  return { title, message }
-}
+const closeMessage = (page, button = 'dialog-confirm') => answerDialog(page, button)
 
 const intersects = (a, b) => a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height
 

@@ -9,11 +9,10 @@ import { tmpdir } from 'node:os'
 import path from 'node:path'
 import { fileURLToPath } from 'node:url'
 import ExcelJS from 'exceljs'
-import { artifactsDir, assert, assertEqual, createRunner, screenshot } from './harness.mjs'
+import { answerDialog, artifactsDir, assert, assertEqual, byTestId, createRunner, screenshot } from './harness.mjs'
 
 const here = path.dirname(fileURLToPath(import.meta.url))
 const repoRoot = path.resolve(here, '../../..')
-const byTestId = (page, id) => page.locator(`[data-testid="${id}"]`)
 
 // The fixtures under Chinese names, as a user's files would be named.
 const work = await mkdtemp(path.join(tmpdir(), 'orlune-ivrt-'))
@@ -34,27 +33,8 @@ function expectedSixBySix() {
   return reply.value
 }
 
-/** Answers the dialog on screen with its cancel button ("关闭") and gives its title and text. */
-async function closeDialog(page) {
-  const dialog = byTestId(page, 'dialog')
-  await dialog.waitFor()
-  const title = await byTestId(page, 'dialog-title').textContent()
-  const message = await byTestId(page, 'dialog-message').textContent()
-  await byTestId(page, 'dialog-cancel').click()
-  await dialog.waitFor({ state: 'hidden' })
-  return { title, message }
-}
-
-/** Answers a message without a question (only a confirm button) and gives its title and text. */
-async function closeDialogOk(page) {
-  const dialog = byTestId(page, 'dialog')
-  await dialog.waitFor()
-  const title = await byTestId(page, 'dialog-title').textContent()
-  const message = await byTestId(page, 'dialog-message').textContent()
-  await byTestId(page, 'dialog-confirm').click()
-  await dialog.waitFor({ state: 'hidden' })
-  return { title, message }
-}
+const closeDialog = (page) => answerDialog(page, 'dialog-cancel')
+const closeDialogOk = (page) => answerDialog(page, 'dialog-confirm')
 
 const run = createRunner('ivrt')
 

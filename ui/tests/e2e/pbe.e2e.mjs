@@ -10,27 +10,15 @@ import { tmpdir } from 'node:os'
 import path from 'node:path'
 import { fileURLToPath } from 'node:url'
 import ExcelJS from 'exceljs'
-import { artifactsDir, assert, assertEqual, createRunner, screenshot } from './harness.mjs'
+import { answerDialog, artifactsDir, assert, assertEqual, byTestId, createRunner, screenshot } from './harness.mjs'
 
 const here = path.dirname(fileURLToPath(import.meta.url))
 const SMALL = path.join(here, 'fixtures', 'pbe-small.csv')
 const INVOKE = process.env.ORLUNE_INVOKE || path.resolve(here, '../../../build/tools/orlune-invoke')
 
 const run = createRunner('pbe')
-const byTestId = (page, id) => page.locator(`[data-testid="${id}"]`)
 
-/** Answers the dialog on screen with its cancel button and gives its title and text. */
-async function closeDialog(page) {
-  const dialog = byTestId(page, 'dialog')
-  await dialog.waitFor()
-  const title = await byTestId(page, 'dialog-title').textContent()
-  const message = await byTestId(page, 'dialog-message').textContent()
-  const cancel = byTestId(page, 'dialog-cancel')
-  if (await cancel.isVisible()) await cancel.click()
-  else await byTestId(page, 'dialog-confirm').click()
-  await dialog.waitFor({ state: 'hidden' })
-  return { title, message }
-}
+const closeDialog = (page) => answerDialog(page, 'any')
 
 /** The 180 measurements of the template as read by exceljs, and calculate_pbe's reply for them. */
 async function expectedResult(templatePath) {

@@ -6,10 +6,9 @@
 import { mkdtemp, rm, writeFile } from 'node:fs/promises'
 import { tmpdir } from 'node:os'
 import path from 'node:path'
-import { assert, assertEqual, createRunner } from './harness.mjs'
+import { assert, assertEqual, byTestId, createRunner } from './harness.mjs'
 
 const run = createRunner('replies')
-const byTestId = (page, id) => page.locator(`[data-testid="${id}"]`)
 
 const work = await mkdtemp(path.join(tmpdir(), 'orlune-replies-'))
 const values = (n) => Array.from({ length: n }, (_, i) => (i === 1 ? '' : String(1 + (i % 4) * 0.5)))

@@ -9,13 +9,12 @@ import path from 'node:path'
 import { fileURLToPath } from 'node:url'
 import { inflateRawSync } from 'node:zlib'
 import ExcelJS from 'exceljs'
-import { artifactsDir, assert, assertEqual, createRunner, screenshot } from './harness.mjs'
+import { answerDialog, artifactsDir, assert, assertEqual, byTestId, createRunner, screenshot } from './harness.mjs'
 
 const here = path.dirname(fileURLToPath(import.meta.url))
 const FIXTURE = path.join(here, 'fixtures', 'ttest-samples.csv')
 
 const run = createRunner('ttest')
-const byTestId = (page, id) => page.locator(`[data-testid="${id}"]`)
 
 async function choose(page, testId, label) {
   await byTestId(page, testId).locator('[data-select-button]').click()
@@ -32,16 +31,7 @@ async function runAndWaitForView(page) {
   await byTestId(page, 'ttest-result-view').waitFor()
 }
 
-/** Answers the dialog on screen with its cancel button ("关闭") and gives its title and text. */
-async function closeDialog(page, button = 'dialog-cancel') {
-  const dialog = byTestId(page, 'dialog')
-  await dialog.waitFor()
-  const title = await byTestId(page, 'dialog-title').textContent()
-  const message = await byTestId(page, 'dialog-message').textContent()
-  await byTestId(page, button).click()
-  await dialog.waitFor({ state: 'hidden' })
-  return { title, message }
-}
+const closeDialog = (page, button = 'dialog-cancel') => answerDialog(page, button)
 
 /** Acknowledges the message on screen ("确定") and gives its title and text. */
 const acknowledge = (page) => closeDialog(page, 'dialog-confirm')
