@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "import/limits.hpp"
 #include "import/text.hpp"
 
 namespace orlune::import {
@@ -53,7 +54,7 @@ bool CsvReader::next(std::vector<std::string_view>& fields) {
             // Quoted: up to the closing quote; a doubled quote is one quote. Text after the closing
             // quote, up to the next delimiter, belongs to the same field.
             const std::size_t open = ++pos_;
-            bool doubled = false;
+            std::size_t doubled = 0;  // doubled quotes, each one quote of the field
             for (;;) {
                 const void* q = std::memchr(s + pos_, '"', n - pos_);
                 if (!q) {
@@ -65,7 +66,7 @@ bool CsvReader::next(std::vector<std::string_view>& fields) {
                 for (std::size_t k = pos_; k < at; ++k)
                     if (s[k] == '\n' || (s[k] == '\r' && !(k + 1 < n && s[k + 1] == '\n'))) ++line_;
                 if (at + 1 < n && s[at + 1] == '"') {
-                    doubled = true;
+                    ++doubled;
                     pos_ = at + 2;
                     continue;
                 }
@@ -79,6 +80,8 @@ bool CsvReader::next(std::vector<std::string_view>& fields) {
             if (!doubled && tail.empty()) {
                 field = inner;
             } else {
+                // Its length is known before it is put together.
+                check_cell_text(inner.size() - doubled + tail.size());
                 joined_.clear();
                 for (std::size_t k = 0; k < inner.size(); ++k) {
                     joined_ += inner[k];
@@ -92,6 +95,7 @@ bool CsvReader::next(std::vector<std::string_view>& fields) {
             while (pos_ < n && s[pos_] != ',' && s[pos_] != '\r' && s[pos_] != '\n') ++pos_;
             field = std::string_view(s + b, pos_ - b);
         }
+        check_cell_text(field.size());
         if (check_utf8_ && !valid_utf8(field)) fail_utf8(fields.size() + 1, field);
         fields.push_back(field);
         if (pos_ < n && s[pos_] == ',') {

@@ -21,6 +21,8 @@ std::string too_many_texts_text() {
 
 std::string text_too_large_text() { return "文件中的文本合计超过 " + mib(kMaxTextBytes) + "，" + kSplit; }
 
+std::string cell_text_too_large_text() { return "有单元格的文本超过 " + mib(kMaxCellText) + "，请缩短该单元格的内容后再导入"; }
+
 std::string reply_too_large_text() {
     return "导入的数据展开后超过 " + mib(kMaxFileReply) + "(被多个单元格引用的文本按每次出现计算)，" + kSplit;
 }

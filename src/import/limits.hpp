@@ -2,7 +2,8 @@
 // What one file and one request may cost. Hostile or merely huge files are refused with a
 // readable text as soon as a limit is passed, before the memory is spent: cells are counted as
 // they are read, and texts by bytes at every reference (a text shared by many cells is stored
-// once, but the reply writes it once per cell, so each reference counts).
+// once, but the reply writes it once per cell, so each reference counts). One cell's text is
+// checked against its limit before it is made, or as it is put together.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +20,7 @@ inline constexpr std::uint64_t kMaxInflatedBytes = 1ull << 30; // all decompress
 inline constexpr std::uint64_t kMaxCells = 4'000'000;         // stored cells of the sheets read; CSV fields
 inline constexpr std::uint64_t kMaxTexts = 4'000'000;         // distinct texts of a workbook
 inline constexpr std::uint64_t kMaxTextBytes = 256ull << 20;  // their bytes, each stored once
+inline constexpr std::uint64_t kMaxCellText = 8ull << 20;     // the text of one cell; one CSV field
 inline constexpr std::uint64_t kMaxFileValues = 4'000'000;    // cells one file brings into its reply
 inline constexpr std::uint64_t kMaxFileReply = 256ull << 20;  // bytes one file brings into its reply
 inline constexpr std::uint64_t kMaxRequestValues = 8'000'000; // ... all files of one request
@@ -44,6 +46,11 @@ struct RequestLimits {
 std::string too_many_cells_text();
 std::string too_many_texts_text();
 std::string text_too_large_text();
+std::string cell_text_too_large_text();
+// Throws LimitError when one cell's text of `bytes` would be past its limit.
+inline void check_cell_text(std::uint64_t bytes) {
+    if (bytes > kMaxCellText) throw LimitError(cell_text_too_large_text());
+}
 std::string reply_too_large_text();
 // The file `name` was not read because the files before it in the request took the room.
 std::string request_too_large_text(const std::string& name, const RequestLimits& limits);

@@ -12,7 +12,6 @@ using namespace detail;
 namespace {
 
 constexpr std::size_t kMaxDepth = 256;
-constexpr std::size_t kMaxCellText = 8u << 20;
 
 double number_attr(std::string_view s) {
     double d = 0;
@@ -91,7 +90,7 @@ void read_table(XmlScanner& x, char* buf, TextPool& pool, Sheet& sh) {
     // about 20). The text joins the workbook's texts when the cell ends, so it counts against
     // their limit as well.
     auto room_for = [&](std::uint64_t n) {
-        if (text.size() + n > kMaxCellText) throw LimitError("有单元格的文本超过 8 MiB，请缩短该单元格的内容后再导入");
+        check_cell_text(text.size() + n);
         pool.make_room(text.size() + n);
     };
 

@@ -52,6 +52,17 @@ std::uint32_t pool_utf16(TextPool& pool, const std::uint8_t* p, std::size_t char
 // counted against the pool's limit before it is made.
 std::string kept_text(TextPool& pool, std::string_view s);
 
+// Stands in the shared strings for one that is longer than a cell's text may be: it is not made,
+// and only a cell that shows it is refused (a workbook may keep strings that no cell shows any
+// more, or that only sheets not read show).
+inline constexpr std::uint32_t kTooLongText = 0xFFFFFFFF;
+// The text of a cell that shows shared string `k` (its number in the pool); LimitError for a
+// string that is too long.
+inline std::uint32_t shown_text(std::uint32_t k) {
+    if (k == kTooLongText) throw LimitError(cell_text_too_large_text());
+    return k;
+}
+
 Cell number_cell(double v, bool date);
 Cell integer_cell(std::int64_t v, bool date);
 Cell text_cell(CellType t, std::uint32_t text);

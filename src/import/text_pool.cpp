@@ -28,6 +28,7 @@ void TextPool::hold(std::uint64_t bytes) {
 }
 
 char* TextPool::place(std::size_t size) {
+    check_cell_text(size);
     count(size);
     if (size >= kOwnChunk) {
         chunks_.push_back(std::make_unique_for_overwrite<char[]>(size));
@@ -68,6 +69,7 @@ char* TextPool::adopt(std::string&& buffer) {
 }
 
 std::uint32_t TextPool::add_view(std::string_view s) {
+    check_cell_text(s.size());
     if (refs_.size() >= kMaxTexts) throw LimitError(too_many_texts_text());
     return push(s.data(), s.size());
 }

@@ -2,6 +2,8 @@
 // The texts of one workbook, each stored once: cells refer to a text by its number, so that a
 // shared string used by a hundred thousand cells, or one cell repeated over a whole row, costs its
 // bytes once. Texts never move once added, so views of them stay valid for the pool's lifetime.
+// Every text is one cell's text (a shared string is the text of the cells that show it), so none
+// is longer than a cell's text may be.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -19,7 +21,8 @@ public:
     TextPool(TextPool&&) noexcept = default;
     TextPool& operator=(TextPool&&) noexcept = default;
 
-    // Copies `s` into the pool and returns its number. Throws LimitError past a limit.
+    // Copies `s` into the pool and returns its number. Throws LimitError past a limit (of one
+    // cell's text, of the texts together) before anything is added.
     std::uint32_t add(std::string_view s);
     // Adds `s` with every ill-formed UTF-8 sequence replaced by U+FFFD, counted at its final size
     // before it is made (the replacement can make a text three times as long).

@@ -25,10 +25,11 @@
 //
 // The limits of the import (limits.hpp) hold for the whole file, as for one file of
 // read_excel_files: at most 4,000,000 stored cells over all sheets (every field of a CSV file is
-// one), 4,000,000 values in the rows (empty cells inside a row included), a reply of at most 256 MiB
-// with texts counted at every reference, and workbook parts that decompress to at most 256 MiB each
-// and 1 GiB together. Two sheets that lead to one part of the file (or, in an xls file, into one
-// worksheet's records) make the file damaged: it is refused rather than read twice.
+// one), a cell's text of at most 8 MiB, 4,000,000 values in the rows (empty cells inside a row
+// included), a reply of at most 256 MiB with texts counted at every reference, and workbook parts
+// that decompress to at most 256 MiB each and 1 GiB together. Two sheets that lead to one part of
+// the file (or, in an xls file, into one worksheet's records) make the file damaged: it is refused
+// rather than read twice.
 #include <string>
 #include <string_view>
 

@@ -148,7 +148,8 @@ struct Biff {
 };
 
 // A string of the shared string table, which may continue in CONTINUE records: where the
-// characters continue, the next record starts with a fresh flags byte.
+// characters continue, the next record starts with a fresh flags byte. Like every text of the
+// format it holds at most 65,535 characters, so it is never longer than a cell's text may be.
 struct Segments {
     std::vector<std::pair<const std::uint8_t*, std::size_t>> segs;
     std::size_t si = 0, o = 0;

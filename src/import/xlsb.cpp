@@ -84,6 +84,15 @@ struct Rd {
         o += 2 * cch;
         return k;
     }
+    // A shared string, made in the pool; kTooLongText (nothing made) when it is longer than a
+    // cell's text may be.
+    std::uint32_t shared_text(TextPool& pool) {
+        const std::uint32_t cch = chars();
+        const std::size_t size = utf16_size(p + o, cch);
+        const std::uint32_t k = size > kMaxCellText ? kTooLongText : pool.make(size, [&](char* out) { utf16_to(out, p + o, cch); });
+        o += 2 * cch;
+        return k;
+    }
 };
 
 // Reads the cell records of one worksheet part.
@@ -137,7 +146,7 @@ void read_sheet(const std::string& sbuf, const std::string& part, const std::vec
             case 0x12: {
                 const std::uint32_t k = d.u32v();
                 if (k >= sst.size()) range_error("xlsb 引用了不存在的共享文本");
-                c = text_cell(CellType::Text, sst[k]);
+                c = text_cell(CellType::Text, shown_text(sst[k]));
                 break;
             }
             case 0x3E:  // rich string
@@ -197,7 +206,7 @@ Workbook read_xlsb(std::string_view bytes, Scope scope) {
                 Rd d{r.p, r.n, "BrtSSTItem", kOpen};
                 d.u8();
                 if (sst.size() >= kMaxTexts) throw LimitError(too_many_texts_text());
-                sst.push_back(d.wtext(wb.texts));
+                sst.push_back(d.shared_text(wb.texts));
             }
         }
     }

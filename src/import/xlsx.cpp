@@ -37,12 +37,16 @@ std::size_t unescape_x(char* s, std::size_t n) {
     return o;
 }
 
-// A text decoded into `buf`, into the pool: as a view when it is well-formed UTF-8 (the buffer
-// is adopted by the pool), else copied with the bad bytes replaced.
-std::uint32_t pool_text(TextPool& pool, char* begin, std::size_t n) {
+// A shared string decoded into `buf`, into the pool: as a view when it is well-formed UTF-8 (the
+// buffer is adopted by the pool), else copied with the bad bytes replaced; kTooLongText when it
+// is longer than a cell's text may be, as decoded (_xHHHH_ escapes as written, as in a cell) or
+// with the bad bytes replaced.
+std::uint32_t shared_text(TextPool& pool, char* begin, std::size_t n) {
+    if (n > kMaxCellText) return kTooLongText;
     if (std::memchr(begin, '_', n)) n = unescape_x(begin, n);
     const std::string_view s(begin, n);
     if (valid_utf8(s)) return pool.add_view(s);
+    if (sanitized_size(s) > kMaxCellText) return kTooLongText;
     return pool.add_sanitized(s);
 }
 
@@ -95,7 +99,8 @@ std::string attr_text(const XmlScanner& x, std::string_view name) {
 }
 
 // Shared strings: <si> holds plain <t>, or rich-text runs <r><t>; phonetic runs <rPh> are left
-// out. Each text is decoded in place over its own markup.
+// out. Each text is decoded in place over its own markup, so that one too long for a cell costs
+// nothing more than its part.
 void read_shared_strings(const Zip& z, const std::string& part, TextPool& pool, std::vector<std::uint32_t>& sst) {
     char* buf;
     std::size_t size;
@@ -128,7 +133,7 @@ void read_shared_strings(const Zip& z, const std::string& part, TextPool& pool, 
             }
         } else if (in_si) {
             if (name == "si") {
-                sst.push_back(pool_text(pool, begin, static_cast<std::size_t>(w - begin)));
+                sst.push_back(shared_text(pool, begin, static_cast<std::size_t>(w - begin)));
                 in_si = false;
             } else if (name == "rPh" && rph_depth > 0) {
                 --rph_depth;
@@ -169,9 +174,10 @@ void read_styles(const Zip& z, const std::string& part, Formats& fm) {
     }
 }
 
-// The cells of <sheetData>, read with the pull scanner: worksheets are the large parts.
-void scan_worksheet(const std::string& xml, const std::string& part, const std::vector<std::uint32_t>& sst, const Formats& fm,
-                    TextPool& pool, Sheet& sh) {
+// The cells of <sheetData>, read with the pull scanner: worksheets are the large parts. The texts
+// of a cell are decoded in place in `xml`.
+void scan_worksheet(std::string xml, const std::string& part, const std::vector<std::uint32_t>& sst, const Formats& fm, TextPool& pool,
+                    Sheet& sh) {
     XmlScanner x(xml, part);
     T t;
     while ((t = x.next()) != T::Eof)
@@ -199,7 +205,7 @@ void scan_worksheet(const std::string& xml, const std::string& part, const std::
             auto res = std::from_chars(v.data(), v.data() + v.size(), k);
             if (res.ec != std::errc() || res.ptr != v.data() + v.size() || k >= sst.size())
                 range_error("部件 " + part + " 引用了不存在的共享文本 '" + sanitize_utf8(v.substr(0, 20)) + "'");
-            cell = text_cell(CellType::Text, sst[k]);
+            cell = text_cell(CellType::Text, shown_text(sst[k]));
         } else if (type == "str") {
             cell = text_cell(CellType::Text, pool_copy(pool, v));
         } else if (type == "b") {
@@ -217,12 +223,20 @@ void scan_worksheet(const std::string& xml, const std::string& part, const std::
         }
         sh.put(r2, col, cell);
     };
+    // A piece of the cell's value or inline text, decoded over its own markup (never longer) and
+    // counted against the cell's text before it joins it; _xHHHH_ escapes count as written.
+    auto add_text = [&](std::string& to) {
+        char* begin = xml.data() + x.token_begin();
+        const std::string_view piece(begin, static_cast<std::size_t>(x.decode_text_to(begin) - begin));
+        check_cell_text(to.size() + piece.size());
+        to.append(piece);
+    };
     for (;;) {
         t = x.next();
         if (t == T::Eof) range_error("部件 " + part + " 在表格数据中途结束");
         if (t == T::Text) {
-            if (in_v) x.append_text(v);
-            else if (t_depth > 0) x.append_text(is);
+            if (in_v) add_text(v);
+            else if (t_depth > 0) add_text(is);
             continue;
         }
         const std::string_view name = x.name();

@@ -209,11 +209,6 @@ char* decode_to(char* out, std::string_view raw) {
     return out;
 }
 
-void XmlScanner::append_text(std::string& out) const {
-    if (cdata_) out.append(text_);
-    else append_decoded(out, text_);
-}
-
 char* XmlScanner::decode_text_to(char* out) const {
     if (!cdata_) return decode_to(out, text_);
     if (out != text_.data()) std::memmove(out, text_.data(), text_.size());

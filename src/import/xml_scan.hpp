@@ -24,7 +24,7 @@ public:
     // `stage` tells how a fault of this part is reported (workbook-level parts: Open).
     XmlScanner(std::string_view xml, std::string part, SheetError::Stage stage = SheetError::Stage::Range);
 
-    // The next token. Start: name() and attrs(), self_closing(); End: name(); Text: append_text().
+    // The next token. Start: name() and attrs(), self_closing(); End: name(); Text: decode_text_to().
     Token next();
     std::string_view name() const { return name_; }
     const std::vector<XmlAttr>& attrs() const { return attrs_; }
@@ -32,10 +32,9 @@ public:
     std::string_view attr(std::string_view local) const;
     // By the name as written ("office:value-type"), where prefixes tell attributes apart.
     std::string_view qattr(std::string_view qname) const;
-    // Appends the current text token, decoded (entities, CDATA, line ends).
-    void append_text(std::string& out) const;
-    // Writes the current text token, decoded, to `out`, which may lie inside the scanned buffer
-    // anywhere before the token's end (decoding never makes a text longer). Returns the end.
+    // Writes the current text token, decoded (entities, CDATA, line ends), to `out`, which may lie
+    // inside the scanned buffer anywhere before the token's end (decoding never makes a text
+    // longer). Returns the end.
     char* decode_text_to(char* out) const;
     // Where the current token starts in the buffer.
     std::size_t token_begin() const { return begin_; }

@@ -14,8 +14,9 @@ its memory bound, and never hang.
 - markup that is slow to decode or expands (made here, a few KB each): read or refused by both
   import commands within a bound on memory and on processor time;
 - whole requests (check_whole_requests): sheets that share one part or substream, parts that
-  decompress to more than a workbook may, texts that grow when escaped, a CSV with more cells than a
-  file may have; each through both commands, killed when it takes too long.
+  decompress to more than a workbook may, texts that grow when escaped, a text longer than a cell's
+  may be and many texts just within it, a CSV with more cells than a file may have; each through both
+  commands, killed when it takes too long.
 """
 import json
 import os
@@ -248,12 +249,13 @@ def expanding_markup_cases():
         ("repeats.ods", ods_parts(ods_text_cell(b"T"), more_rows=b'<table:table-row table:number-rows-repeated="1048000">'
                                   b'<table:table-cell table:number-columns-repeated="16384" office:value-type="float" '
                                   b'office:value="1"/></table:table-row>'), "4000000", 64),
-        # 100 MB of bytes that are no UTF-8 in a shared string: each becomes U+FFFD, 300 MB of text.
+        # 100 MB of bytes that are no UTF-8 in a shared string: each would become U+FFFD, 300 MB of
+        # text; refused at the cell's 8 MiB before any is replaced.
         ("not-utf8.xlsx", xlsx_parts(xlsx_sheet(b'<c r="C2" t="s"><v>0</v></c>'), xlsx_shared(repeated(b"\xff", 100_000_000))),
-         "256 MiB", 128),
-        # A shared string of xlsb and a whole xlsx sheet written in UTF-16: refused before their
-        # UTF-8 forms are made.
-        ("utf16-shared.xlsb", xlsb_parts(cjk, repeated("中".encode("utf-16-le"), cjk)), "256 MiB", 224),
+         "8 MiB", 128),
+        # A shared string of xlsb (past a cell's 8 MiB) and a whole xlsx sheet (past a part's
+        # 256 MiB) written in UTF-16: refused before their UTF-8 forms are made.
+        ("utf16-shared.xlsb", xlsb_parts(cjk, repeated("中".encode("utf-16-le"), cjk)), "8 MiB", 224),
         ("utf16-sheet.xlsx", xlsx_parts(pieces("\ufeff<worksheet><sheetData><row><c t=\"inlineStr\"><is><t>".encode("utf-16-le"),
                                                repeated("中".encode("utf-16-le"), cjk),
                                                "</t></is></c></row></sheetData></worksheet>".encode("utf-16-le"))), "256 MiB", 224),
@@ -286,7 +288,8 @@ def check_expanding_markup(tool, work, check):
 # ---- whole requests ---------------------------------------------------------------------------
 # Workbooks of a few hundred kilobytes whose sheets all lead to one part (or one substream), or to
 # parts that decompress to gigabytes; texts of control characters that grow six-fold when escaped;
-# a CSV just past the cells a file may have. Each goes through both commands in a child that is
+# a CSV field past a cell's 8 MiB, and ten fields just within it; a CSV just past the cells a file
+# may have. Each goes through both commands in a child that is
 # killed when it outlasts a generous time limit.
 
 SPREADSHEET_NS = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
@@ -388,11 +391,13 @@ def xls_one_substream(sheets, fillers, nested):
     return compound_file(bytes(out))
 
 
-def control_string_xlsx(size):
-    """One shared string of `size` bytes 0x01 under a header cell: six times as long escaped."""
+def control_string_xlsx(size, cells):
+    """One shared string of `size` bytes 0x01 shown by `cells` cells under a header cell: six times as
+    long escaped."""
     strings = deflated(chain([f'<sst xmlns="{SPREADSHEET_NS}"><si><t>'.encode()], megabyte_pieces(b"\x01", size), [b"</t></si></sst>"]))
+    rows = "".join(f'<row r="{r}"><c r="A{r}" t="s"><v>0</v></c></row>' for r in range(2, cells + 2))
     sheet = (f'<worksheet xmlns="{SPREADSHEET_NS}"><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>a</t></is></c></row>'
-             '<row r="2"><c r="A2" t="s"><v>0</v></c></row></sheetData></worksheet>')
+             f'{rows}</sheetData></worksheet>')
     return [xlsx(["worksheets/s.xml"], {"xl/worksheets/s.xml": deflated([sheet.encode()])}, strings)]
 
 
@@ -412,9 +417,12 @@ def check_whole_requests(tool, work, check):
         "eight-parts.xlsx": lambda: parts([f"worksheets/s{i}.xml" for i in range(8)]),
         "shared-substream.xls": lambda: [xls_one_substream(10_000, 1_000_000, nested=False)],
         "nested-substreams.xls": lambda: [xls_one_substream(10_000, 1_000_000, nested=True)],
-        "control-string.xlsx": lambda: control_string_xlsx(250_000_000),
-        "control-field.csv": lambda: chain([b"a\n"], megabyte_pieces(b"\x01", 100_000_000), [b"\n"]),
+        # Texts within a cell's 8 MiB that pass the reply's 256 MiB once escaped: seventeen, so that
+        # the reply's room is known at once (it is made for about twice the texts as they are).
+        "control-string-17.xlsx": lambda: control_string_xlsx(8_000_000, 17),
+        "control-fields.csv": lambda: chain([b"a\n"], *(chain(megabyte_pieces(b"\x01", 8_000_000), [b"\n"]) for _ in range(17))),
         "long-text.csv": lambda: chain([b"a,b\n"], megabyte_pieces(b"x", 80_000_000), [b",1\n"]),
+        "long-texts.csv": lambda: chain([b"a,b\n"], *(chain(megabyte_pieces(b"x", 7 << 20), [b",1\n"]) for _ in range(10))),
         "wide.csv": lambda: chain([b"a,b,c,d,e\n"], [b"1,2,3,4,5\n" * 100_000] * 9),  # 900,001 rows of 5
     }
     for name, make in makers.items():
@@ -425,7 +433,7 @@ def check_whole_requests(tool, work, check):
             os.rename(path + ".part", path)
 
     same_part, one_substream = "指向同一个部件", "指向同一段数据"
-    too_large, too_many_cells = "超过 256 MiB", "表格超过 4000000 个单元格"
+    too_large, too_many_cells, cell_text = "超过 256 MiB", "表格超过 4000000 个单元格", "有单元格的文本超过 8 MiB"
     # (file, the answer of read_workbook_sheets, of read_excel_files, peak bound): a text the
     # failure holds, "ok", or None for any answer (read_excel_files reads the first sheet only). No
     # bound: the file is held whole, so the file, the reply and the tool's copy of the reply.
@@ -435,9 +443,10 @@ def check_whole_requests(tool, work, check):
         ("eight-parts.xlsx", "解压后合计大于 1024 MiB", None, 320 * MB),
         ("shared-substream.xls", one_substream, None, 320 * MB),
         ("nested-substreams.xls", "开始之前结束", "开始之前结束", 320 * MB),
-        ("control-string.xlsx", too_large, too_large, 320 * MB),
-        ("control-field.csv", too_large, too_large, None),
-        ("long-text.csv", "ok", "ok", None),
+        ("control-string-17.xlsx", too_large, too_large, 320 * MB),
+        ("control-fields.csv", too_large, too_large, None),
+        ("long-text.csv", cell_text, cell_text, None),
+        ("long-texts.csv", "ok", "ok", None),
         ("wide.csv", too_many_cells, too_many_cells, 160 * MB),
     ]
     for name, sheets_answer, first_answer, bound in cases:
@@ -468,7 +477,8 @@ def main():
         failures += 0 if ok else 1
 
     amp = os.path.join(work, "amplifying")
-    if not os.path.exists(os.path.join(amp, "shared-string.xlsx")):
+    made = os.path.join(amp, "shared-string.xlsx")  # written last
+    if not os.path.exists(made) or os.path.getmtime(made) < os.path.getmtime(generator):
         subprocess.run([sys.executable, generator, "--amplifying", amp], check=True)
     for name in ["repeated-text.ods", "string-value.ods", "shared-string.xlsx"]:
         path = os.path.join(amp, name)

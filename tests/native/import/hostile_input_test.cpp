@@ -10,6 +10,7 @@
 #include "import/sheet_common.hpp"
 #include "import/table_reader.hpp"
 #include "import/text.hpp"
+#include "import/workbook_sheets.hpp"
 #include "import/xml_scan.hpp"
 #include "test_files.hpp"
 #include "zip_builder.hpp"
@@ -183,6 +184,132 @@ TEST(HostileInput, OdsTextElementsCountAgainstTheCellLimit) {
                 EXPECT_EQ(display(r), "Excel解析失败: 读取工作表失败: 有单元格的文本超过 8 MiB，请缩短该单元格的内容后再导入") << what;
             }
         }
+    }
+}
+
+// Pieces of an Excel binary workbook (xlsb): records of a type and a size, both written as
+// variable-length integers.
+std::string varint(std::uint64_t v) {
+    std::string out;
+    do {
+        out += static_cast<char>((v & 0x7F) | (v > 0x7F ? 0x80 : 0));
+        v >>= 7;
+    } while (v);
+    return out;
+}
+std::string le32(std::uint32_t v) { return {char(v & 0xFF), char(v >> 8 & 0xFF), char(v >> 16 & 0xFF), char(v >> 24 & 0xFF)}; }
+std::string record(std::uint32_t type, const std::string& body) { return varint(type) + varint(body.size()) + body; }
+// A text of ASCII characters as UTF-16LE with its character count.
+std::string wide(std::string_view ascii) {
+    std::string s = le32(static_cast<std::uint32_t>(ascii.size()));
+    for (const char c : ascii) s += {c, '\0'};
+    return s;
+}
+std::string xlsb_text(std::uint32_t col, std::string_view text) { return record(0x06, le32(col) + le32(0) + wide(text)); }
+std::string xlsb_shared(std::uint32_t col, std::uint32_t k) { return record(0x07, le32(col) + le32(0) + le32(k)); }
+
+// An xlsb of one sheet: the header row "donor", "note", then the number 1 and the record `cell`
+// (of column 1), with the shared strings `shared`.
+std::string make_xlsb(const std::string& cell, const std::vector<std::string>& shared = {}) {
+    const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    std::string one(8, '\0');
+    const double v = 1;
+    std::memcpy(one.data(), &v, 8);
+    const std::string sheet = record(0x00, le32(0)) + xlsb_text(0, "donor") + xlsb_text(1, "note") + record(0x00, le32(1)) +
+                              record(0x05, le32(0) + le32(0) + one) + cell;
+    std::string strings;
+    for (const auto& s : shared) strings += record(0x13, std::string(1, '\0') + wide(s));
+    return make_zip({{"_rels/.rels", "<Relationships><Relationship Id=\"a\" Type=\"" + rel +
+                                         "/officeDocument\" Target=\"xl/workbook.bin\"/></Relationships>"},
+                     {"xl/workbook.bin", record(0x9C, le32(0) + le32(1) + wide("s") + wide("S"))},
+                     {"xl/_rels/workbook.bin.rels", "<Relationships><Relationship Id=\"s\" Type=\"" + rel +
+                                                        "/worksheet\" Target=\"s.bin\"/><Relationship Id=\"t\" Type=\"" + rel +
+                                                        "/sharedStrings\" Target=\"t.bin\"/></Relationships>"},
+                     {"xl/s.bin", sheet},
+                     {"xl/t.bin", strings}});
+}
+
+// The header row "donor", "note" and a data row of the number 1 and `cell`, in xlsx.
+std::string xlsx_note(const std::string& cell, const std::vector<std::string>& shared = {}) {
+    return make_xlsx("<row r=\"1\">" + is("A1", "donor") + is("B1", "note") + "</row><row r=\"2\">" + num("A2", "1") + cell + "</row>", true,
+                     shared);
+}
+
+// The same in ods.
+std::string ods_note(const std::string& cell) {
+    return ods_with_rows("<table:table-row><table:table-cell office:value-type=\"string\"><text:p>donor</text:p></table:table-cell>"
+                         "<table:table-cell office:value-type=\"string\"><text:p>note</text:p></table:table-cell></table:table-row>"
+                         "<table:table-row>" +
+                         ods_cell("1") + cell + "</table:table-row>");
+}
+
+// One cell's text is read up to exactly its limit and refused one byte past it, in every format
+// and by both commands, counted as the cell shows it: entities decoded, doubled quotes as one,
+// ill-formed bytes as the U+FFFD that replaces each.
+TEST(HostileInput, CellTextLimitHoldsInEveryFormatAndBothCommands) {
+    const auto x = [](std::size_t n) { return std::string(n, 'x'); };
+    struct Case {
+        const char* what;
+        const char* ext;
+        std::function<std::string(std::size_t)> file;  // whose cell B2 shows a text of n bytes
+        bool text_in_rows;                              // read_excel_files shows it as text
+    };
+    const Case cases[] = {
+        {"csv field", "csv", [&](std::size_t n) { return "donor,note\n1," + x(n) + "\n"; }, true},
+        {"csv field with a doubled quote", "csv", [&](std::size_t n) { return "donor,note\n1,\"" + x(n - 1) + "\"\"\"\n"; }, true},
+        {"xlsx inline text with an entity", "xlsx", [&](std::size_t n) { return xlsx_note(is("B2", x(n - 1) + "&amp;")); }, true},
+        {"xlsx formula text", "xlsx", [&](std::size_t n) { return xlsx_note("<c r=\"B2\" t=\"str\"><f>A2</f><v>" + x(n) + "</v></c>"); }, true},
+        {"xlsx shared string", "xlsx", [&](std::size_t n) { return xlsx_note("<c r=\"B2\" t=\"s\"><v>0</v></c>", {x(n)}); }, true},
+        {"xlsx shared string with an ill-formed byte", "xlsx",
+         [&](std::size_t n) { return xlsx_note("<c r=\"B2\" t=\"s\"><v>0</v></c>", {"\xFF" + x(n - 3)}); }, true},
+        {"xlsb text", "xlsb", [&](std::size_t n) { return make_xlsb(xlsb_text(1, x(n))); }, true},
+        {"xlsb shared string", "xlsb", [&](std::size_t n) { return make_xlsb(xlsb_shared(1, 0), {x(n)}); }, true},
+        {"ods paragraph with an ill-formed byte", "ods",
+         [&](std::size_t n) { return ods_note("<table:table-cell office:value-type=\"string\"><text:p>\xFF" + x(n - 3) + "</text:p></table:table-cell>"); },
+         true},
+        {"ods string value", "ods",
+         [&](std::size_t n) { return ods_note("<table:table-cell office:value-type=\"string\" office:string-value=\"" + x(n) + "\"/>"); }, true},
+        {"ods date that is no date", "ods",
+         [&](std::size_t n) { return ods_note("<table:table-cell office:value-type=\"date\" office:date-value=\"" + x(n) + "\"/>"); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = std::string("cell-text.") + c.ext;
+        for (const std::size_t n : {static_cast<std::size_t>(kMaxCellText), static_cast<std::size_t>(kMaxCellText) + 1}) {
+            const std::string path = write_file(name, c.file(n));
+            const TableRead table = read_one_table_file(path);
+            const SheetsRead sheets = read_workbook_sheets(path);
+            if (n == kMaxCellText) {
+                ASSERT_TRUE(std::holds_alternative<FileImportResult>(table)) << display(table);
+                EXPECT_EQ(std::get<FileImportResult>(table).data[0].find("note")->text().size(), c.text_in_rows ? n : 0);
+                ASSERT_TRUE(sheets.ok) << sheets.text.substr(0, 200);
+                EXPECT_EQ(Json::parse(sheets.text)[0]["rows"][1][1].get<std::string>().size(), n);
+            } else {
+                const std::string prefix = c.ext == std::string("csv") ? "读取CSV数据行失败: " : "读取工作表失败: ";
+                EXPECT_EQ(display(table), "Excel解析失败: " + prefix + cell_text_too_large_text());
+                EXPECT_EQ(sheets.text, "文件 " + name + " 无法读取: " + cell_text_too_large_text());
+            }
+        }
+    }
+}
+
+// A shared string too long for a cell is refused only by a cell that shows it: a workbook may
+// keep strings that no cell shows any more.
+TEST(HostileInput, SharedStringTooLongForACellIsRefusedWhereItIsShown) {
+    const std::vector<std::string> shared = {std::string(kMaxCellText + 1, 'x'), "short"};
+    const std::pair<std::string, std::string> files[] = {
+        {"unshown.xlsx", xlsx_note("<c r=\"B2\" t=\"s\"><v>1</v></c>", shared)},
+        {"unshown.xlsb", make_xlsb(xlsb_shared(1, 1), shared)},
+    };
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        const std::string path = write_file(name, bytes);
+        const TableRead table = read_one_table_file(path);
+        ASSERT_TRUE(std::holds_alternative<FileImportResult>(table)) << display(table);
+        EXPECT_EQ(std::get<FileImportResult>(table).data[0].find("note")->text(), "short");
+        const SheetsRead sheets = read_workbook_sheets(path);
+        ASSERT_TRUE(sheets.ok) << sheets.text.substr(0, 200);
+        EXPECT_EQ(Json::parse(sheets.text)[0]["rows"][1][1], "short");
     }
 }
 

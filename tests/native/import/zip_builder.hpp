@@ -3,6 +3,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <zip.h>
 
@@ -31,8 +32,9 @@ inline std::string make_zip(const std::map<std::string, std::string>& parts) {
     return bytes;
 }
 
-// An Office Open XML workbook whose first sheet has `sheet_data` inside <sheetData>.
-inline std::string make_xlsx(const std::string& sheet_data, bool with_sheet = true) {
+// An Office Open XML workbook whose first sheet has `sheet_data` inside <sheetData>, with the
+// shared strings `shared` (when there are any).
+inline std::string make_xlsx(const std::string& sheet_data, bool with_sheet = true, const std::vector<std::string>& shared = {}) {
     const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
     const std::string ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
     std::map<std::string, std::string> parts = {
@@ -44,6 +46,14 @@ inline std::string make_xlsx(const std::string& sheet_data, bool with_sheet = tr
          "<Relationships><Relationship Id=\"rId1\" Type=\"" + rel + "/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
         {"xl/worksheets/sheet1.xml", "<worksheet xmlns=\"" + ns + "\"><sheetData>" + sheet_data + "</sheetData></worksheet>"},
     };
+    if (!shared.empty()) {
+        std::string& rels = parts["xl/_rels/workbook.xml.rels"];
+        rels.insert(rels.rfind("</Relationships>"),
+                    "<Relationship Id=\"rId2\" Type=\"" + rel + "/sharedStrings\" Target=\"sharedStrings.xml\"/>");
+        std::string& sst = parts["xl/sharedStrings.xml"] = "<sst xmlns=\"" + ns + "\">";
+        for (const auto& s : shared) sst += "<si><t xml:space=\"preserve\">" + s + "</t></si>";
+        sst += "</sst>";
+    }
     return make_zip(parts);
 }
 

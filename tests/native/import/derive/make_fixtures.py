@@ -731,7 +731,8 @@ ODS_TAIL = '</table:table></office:spreadsheet></office:body></office:document-c
 
 
 def write_amplifying_files(out):
-    """Small files whose texts, repeated by reference, would take gigabytes if copied."""
+    """Small files whose texts, each within a cell's 8 MiB, would take gigabytes if copied where they are
+    repeated by reference."""
     os.makedirs(out, exist_ok=True)
     # One 8 MB text cell repeated over 16,000 columns.
     cell = ('<table:table-row><table:table-cell table:number-columns-repeated="16000" office:value-type="string">'
@@ -739,13 +740,13 @@ def write_amplifying_files(out):
     with zipfile.ZipFile(os.path.join(out, "repeated-text.ods"), "w", zipfile.ZIP_DEFLATED, compresslevel=9) as z:
         zput(z, "mimetype", "application/vnd.oasis.opendocument.spreadsheet", deflate=False)
         zput(z, "content.xml", ODS_HEAD + cell + ODS_TAIL)
-    # A 64 MB office:string-value, repeated over 1,000 columns in two rows.
+    # An 8 MB office:string-value, repeated over 1,000 columns in two rows.
     value = ('<table:table-row table:number-rows-repeated="2"><table:table-cell table:number-columns-repeated="1000" '
-             'office:value-type="string" office:string-value="' + "y" * 64_000_000 + '"/></table:table-row>')
+             'office:value-type="string" office:string-value="' + "y" * 8_000_000 + '"/></table:table-row>')
     with zipfile.ZipFile(os.path.join(out, "string-value.ods"), "w", zipfile.ZIP_DEFLATED, compresslevel=9) as z:
         zput(z, "mimetype", "application/vnd.oasis.opendocument.spreadsheet", deflate=False)
         zput(z, "content.xml", ODS_HEAD + value + ODS_TAIL)
-    # A 100 MB shared string used by 200,000 cells under an ordinary header row.
+    # An 8 MB shared string used by 200,000 cells under an ordinary header row.
     ns = 'xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"'
     rows = ['<row r="1">' + "".join(f'<c r="{col_name(c)}1" t="inlineStr"><is><t>{h}</t></is></c>'
                                     for c, h in enumerate(EXPECTED_HEADERS)) + "</row>"]
@@ -757,7 +758,7 @@ def write_amplifying_files(out):
         "xl/workbook.xml": f'<workbook {ns} xmlns:r="{rel}"><sheets><sheet name="S" sheetId="1" r:id="s"/></sheets></workbook>',
         "xl/_rels/workbook.xml.rels": f'<Relationships><Relationship Id="s" Type="{rel}/worksheet" Target="s.xml"/>'
         f'<Relationship Id="t" Type="{rel}/sharedStrings" Target="t.xml"/></Relationships>',
-        "xl/t.xml": f'<sst {ns}><si><t>' + "z" * 100_000_000 + "</t></si></sst>",
+        "xl/t.xml": f'<sst {ns}><si><t>' + "z" * 8_000_000 + "</t></si></sst>",
         "xl/s.xml": f'<worksheet {ns}><sheetData>' + "".join(rows) + "</sheetData></worksheet>",
     }
     with zipfile.ZipFile(os.path.join(out, "shared-string.xlsx"), "w", zipfile.ZIP_DEFLATED, compresslevel=9) as z:
