@@ -1,6 +1,8 @@
-// Workbooks as read_workbook_sheets gives them, for the PBE tests.
-import type { WorkbookSheet } from '../../../src/api/command-bridge'
+// Workbooks as read_workbook_sheets gives them, and result items, for the PBE tests.
+import type { PbeResult, WorkbookSheet } from '../../../src/api/command-bridge'
+import type { PbeResultItem } from '../../../src/pages/PBE/resultItem'
 import { REFERENCE_VALUES, TEST_VALUES, templateRows } from '../../../scripts/make-pbe-template.mjs'
+import templateResult from './template-result.json'
 
 export const TEMPLATE_HEADER = ['Batches', 'Container', 'Stage', 'Product', 'In vitro measurement']
 
@@ -28,4 +30,19 @@ export function smallSheet(name = 'Sheet1', batches = 2, containers = 2): Workbo
       for (let c = 1; c <= containers; c++)
         for (const stage of ['B', 'M', 'E']) rows.push([b, c, stage, product, (value++ % 7) + 2.5])
   return { name, rows }
+}
+
+/** A result item of the template's result (a fresh copy), with `details` and other fields changed. */
+export function pbeResultItem(fileName: string, details: Partial<PbeResult> = {}, extra: Partial<PbeResultItem> = {}): PbeResultItem {
+  return {
+    fileName,
+    sigmaR: '0.107020',
+    sigmaT: '0.124013',
+    scaleType: 'Reference',
+    heta: '-0.006113',
+    pass: true,
+    timestamp: '2024-05-06 07:08:09',
+    details: { ...(structuredClone(templateResult) as unknown as PbeResult), ...details },
+    ...extra,
+  }
 }

@@ -14,8 +14,7 @@ import { setCjkFontLoader } from '../../../src/reports/pdfFont'
 import { buildPbeCsv, buildPbeReportBytes } from '../../../src/reports/pbe/build'
 import { buildPbeReport, exportPbeBatch, exportPbeResult, pbeExportFileName } from '../../../src/reports/pbe/export'
 import { parsePbeWorkbook } from '../../../src/pages/PBE/workbook'
-import { templateWorkbook } from './fixtures'
-import templateResult from './template-result.json'
+import { pbeResultItem, templateWorkbook } from './fixtures'
 
 const FONT = join(__dirname, '../../../src/reports/fonts/wqy-microhei-gbk.ttf')
 const golden = (name: string) => readFileSync(join(__dirname, 'golden', name))
@@ -23,19 +22,8 @@ const golden = (name: string) => readFileSync(join(__dirname, 'golden', name))
 const SLOW = 300_000
 
 const file = parsePbeWorkbook(templateWorkbook(), '稳定性研究.xlsx')
-const item = (details: Partial<PbeResult> = {}, extra: Partial<PbeResultItem> = {}): PbeResultItem => ({
-  fileName: '稳定性研究.xlsx',
-  sigmaR: '0.107020',
-  sigmaT: '0.124013',
-  scaleType: 'Reference',
-  heta: '-0.006113',
-  pass: true,
-  timestamp: '2024-05-06 07:08:09',
-  details: { ...(structuredClone(templateResult) as unknown as PbeResult), ...details },
-  rawData: file.data,
-  rawHeaders: file.headers,
-  ...extra,
-})
+const item = (details: Partial<PbeResult> = {}, extra: Partial<PbeResultItem> = {}): PbeResultItem =>
+  pbeResultItem('稳定性研究.xlsx', details, { rawData: file.data, rawHeaders: file.headers, ...extra })
 
 beforeAll(() => setCjkFontLoader(async () => new Uint8Array(readFileSync(FONT))))
 

@@ -6,20 +6,12 @@ import ResultDetail from '../../../src/pages/PBE/ResultDetail.vue'
 import ResultList from '../../../src/pages/PBE/ResultList.vue'
 import { formatAdaptive, formatFixed, formatListValue, stepValueText } from '../../../src/pages/PBE/format'
 import type { PbeResultItem } from '../../../src/pages/PBE/resultItem'
+import { pbeResultItem } from './fixtures'
 import templateResult from './template-result.json'
 
 const RESULT = templateResult as unknown as PbeResult
-const item = (details: Partial<PbeResult> = {}, extra: Partial<PbeResultItem> = {}): PbeResultItem => ({
-  fileName: 'study1.xlsx',
-  sigmaR: '0.107020',
-  sigmaT: '0.124013',
-  scaleType: 'Reference',
-  heta: '-0.006113',
-  pass: true,
-  timestamp: '2024-05-06 07:08:09',
-  details: { ...structuredClone(RESULT), ...details },
-  ...extra,
-})
+const item = (details: Partial<PbeResult> = {}, extra: Partial<PbeResultItem> = {}): PbeResultItem =>
+  pbeResultItem('study1.xlsx', details, extra)
 
 describe('number texts', () => {
   it.each([

@@ -2,8 +2,6 @@
 // spreadsheet program would run as a formula is written with a leading apostrophe; numbers, negative
 // ones included, are written as they are, whatever their text begins with.
 import { describe, expect, it } from 'vitest'
-import type { PbeResult } from '../../../src/api/command-bridge'
-import type { PbeResultItem } from '../../../src/pages/PBE/resultItem'
 import { csvField, csvText } from '../../../src/reports/csv'
 import { buildIvptCsv } from '../../../src/reports/ivpt/export'
 import { buildIvrtModel } from '../../../src/reports/ivrt/model'
@@ -14,7 +12,7 @@ import { buildTTestCsv } from '../../../src/reports/ttest/export'
 import { independentTTest } from '../../../src/stats'
 import { fileResult } from '../ivpt/fixtures'
 import { smallResult } from '../ivrt/fixtures'
-import templateResult from '../pbe/template-result.json'
+import { pbeResultItem } from '../pbe/fixtures'
 
 /** Each first character that starts a formula, with the field a name beginning with it becomes. */
 const STARTS: [string, string][] = [
@@ -76,16 +74,7 @@ describe('CSV texts that could run as formulas', () => {
     expect(ivrt).toContain(`文件名,${field.replace('1+2', '1+2.csv')}`)
     expect(ivrt).toContain('TS3,11,-1,0.9699,2')
 
-    const pbe: PbeResultItem = {
-      fileName: `${name}.xlsx`,
-      sigmaR: '0.107020',
-      sigmaT: '0.124013',
-      scaleType: 'Reference',
-      heta: '-0.006113',
-      pass: true,
-      timestamp: '2024-05-06 07:08:09',
-      details: structuredClone(templateResult) as unknown as PbeResult,
-    }
+    const pbe = pbeResultItem(`${name}.xlsx`)
     const pbeLines = buildPbeCsv(pbe).split('\n')
     expect(pbeLines).toContain(`File,${field.replace('1+2', '1+2.xlsx')}`)
     expect(pbeLines).toContain('Heta(95%UpperLimit),-0.006113')
