@@ -10,6 +10,8 @@
 //   [4]                close the open container
 // The first operation opens the root; no cuts means the text is parsed whole.
 
+import { defineOwn } from '../utils/ownProperty'
+
 export type ReplyCut = readonly number[]
 
 type Container = unknown[] | Record<string, unknown>
@@ -33,11 +35,6 @@ export function nextTask(): Promise<void> {
     }
     channel.port2.postMessage(null)
   })
-}
-
-// A member as JSON.parse makes it: an own property, also for the key "__proto__".
-function define(target: Record<string, unknown>, key: string, value: unknown) {
-  Object.defineProperty(target, key, { value, writable: true, enumerable: true, configurable: true })
 }
 
 function malformed(): never {
@@ -68,7 +65,7 @@ export async function assembleReply(
         for (const item of items) (top as unknown[]).push(item)
       } else {
         const members = JSON.parse('{' + piece + '}') as Record<string, unknown>
-        for (const key of Object.keys(members)) define(top as Record<string, unknown>, key, members[key])
+        for (const key of Object.keys(members)) defineOwn(top as Record<string, unknown>, key, members[key])
       }
     } else if (op === 2 || op === 3) {
       const made: Container = op === 2 ? [] : {}
@@ -79,7 +76,7 @@ export async function assembleReply(
         top.push(made)
       } else {
         if (cut.length !== 3) malformed()
-        define(top, JSON.parse(text.slice(cut[1], cut[2])) as string, made)
+        defineOwn(top, JSON.parse(text.slice(cut[1], cut[2])) as string, made)
       }
       open.push(made)
     } else if (op === 4) {

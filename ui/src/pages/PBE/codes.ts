@@ -1,6 +1,8 @@
 // The codes the PBE input uses for life stages and products, and the page's reading of one cell as
 // a number or as text.
 
+import { defineOwn } from '../../utils/ownProperty'
+
 /** One raw cell value as the workbook reader gives it; null or undefined for an empty cell. */
 export type PbeCell = string | number | boolean | null | undefined
 
@@ -59,7 +61,7 @@ export const rowCell = (row: object, column: string): PbeCell =>
 
 /** Sets a row's cell under any column name ("__proto__" too: an assignment would set the row's prototype). */
 export function putRowCell<V extends PbeCell>(row: Record<string, V>, column: string, value: V): void {
-  Object.defineProperty(row, column, { value, writable: true, enumerable: true, configurable: true })
+  defineOwn(row, column, value)
 }
 
 /** A cell as text: "" when it is empty. */

@@ -2,6 +2,8 @@
 // skipped rows, the effective table that results from them, and which cells hold numbers.
 // Pure functions; the imported files are never changed.
 
+import { defineOwn } from '../../utils/ownProperty'
+
 /** One imported file as the page keeps it (only these members are read). */
 export interface TableFile {
   name: string
@@ -122,7 +124,7 @@ export function effectiveTable(grid: readonly Cell[][], config: RowConfiguration
     const record: Record<string, Cell> = {}
     columns.forEach((name, i) => {
       // An own cell under every name; an assignment to "__proto__" would set the prototype instead.
-      Object.defineProperty(record, name, { value: row[i] ?? null, writable: true, enumerable: true, configurable: true })
+      defineOwn(record, name, row[i] ?? null)
     })
     records.push(record)
   })
