@@ -22,6 +22,8 @@ PACKAGES=(
   python3 python3-fonttools
   # PDF checks in the report tests
   poppler-utils
+  # the system's messages in Chinese (the test makes its own zh_CN.UTF-8 locale from these)
+  locales libc-l10n
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #include "app/file_commands.hpp"
 
 #include <fcntl.h>
+#include <locale.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "app/json_writer.hpp"
+#include "app/utf8.hpp"
 
 extern char** environ;
 
@@ -580,11 +582,40 @@ bool lock_for_writing(int fd, std::chrono::milliseconds patience) {
     }
 }
 
-std::string os_error_text(int code) {
-    const char* description = ::strerrordesc_np(code);
-    std::string text = description ? description : "Unknown error " + std::to_string(code);
+namespace {
+
+// The locale whose message catalogue the user reads.
+locale_t user_messages_locale() {
+    // Made once: the environment the program started with does not change while it runs.
+    static const locale_t messages = [] {
+        // The catalogue's texts are wanted in UTF-8 whatever character set the user's locale names.
+        locale_t text = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+        if (!text) text = ::newlocale(LC_CTYPE_MASK, "", nullptr);
+        if (!text) return locale_t{nullptr};
+        // "" reads LC_ALL, LC_MESSAGES and LANG in that order, as the system's own tools do.
+        const locale_t both = ::newlocale(LC_MESSAGES_MASK, "", text);
+        if (!both) ::freelocale(text);
+        return both;
+    }();
+    return messages;
+}
+
+}  // namespace
+
+std::string os_error_text(int code, locale_t messages) {
+    std::string text;
+    if (messages) {
+        const char* translated = ::strerror_l(code, messages);
+        if (translated && utf8::valid(translated)) text = translated;
+    }
+    if (text.empty()) {
+        const char* description = ::strerrordesc_np(code);
+        text = description ? description : "Unknown error " + std::to_string(code);
+    }
     return text + " (os error " + std::to_string(code) + ")";
 }
+
+std::string os_error_text(int code) { return os_error_text(code, user_messages_locale()); }
 
 std::string file_uri(std::string_view absolute_path) {
     static constexpr char kHex[] = "0123456789ABCDEF";

@@ -1,6 +1,8 @@
 #pragma once
 // The file commands: storing bytes the page built, reading a file's bytes, revealing a file in
 // the desktop's file manager.
+#include <locale.h>
+
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -47,9 +49,14 @@ inline constexpr const char* kOldContentLostText = "；原文件内容未能恢�
 // another holder kept it all that time.
 bool lock_for_writing(int fd, std::chrono::milliseconds patience);
 
-// The system's message for an error number, independent of the locale, in the form
-// "No such file or directory (os error 2)".
+// The system's message for an error number in the user's language, in the form
+// "No such file or directory (os error 2)" ("没有那个文件或目录 (os error 2)" for a user whose
+// locale is zh_CN.UTF-8). The user's language is read from the environment as the system's own
+// tools read it (LC_ALL, LC_MESSAGES, LANG), whatever the process has set as its own locale;
+// where that locale or its translation is missing, the message is the English one.
 std::string os_error_text(int code);
+// The same with the messages of a given locale (English when it is null).
+std::string os_error_text(int code, locale_t messages);
 
 // The file:// URI of an absolute path: every byte except unreserved characters and "/"
 // percent-encoded ("/tmp/a b" -> "file:///tmp/a%20b").

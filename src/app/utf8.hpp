@@ -50,4 +50,19 @@ inline std::size_t sequence_length(std::string_view s, std::size_t i, std::size_
     return need + 1;
 }
 
+// Whether the whole text is well-formed UTF-8.
+inline bool valid(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        if (static_cast<unsigned char>(s[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t bad = 0;
+        const std::size_t len = sequence_length(s, i, bad);
+        if (len == 0) return false;
+        i += len;
+    }
+    return true;
+}
+
 }  // namespace orlune::utf8

@@ -10,7 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -62,8 +64,22 @@ constexpr gid_t kNogroup = 65534;
 // root, the child gives up root first, so that file and folder permissions apply as they do to
 // the user of the program. `file_size_limit` becomes the child's RLIMIT_FSIZE, with SIGXFSZ left
 // at its default action (ending the process).
+// `environment` replaces or adds variables ("NAME=value") of the child's environment.
 Reply run_unprivileged(const std::string& command, const Json& args, const fs::path& scratch,
-                       rlim_t file_size_limit = RLIM_INFINITY) {
+                       rlim_t file_size_limit = RLIM_INFINITY, const std::vector<std::string>& environment = {}) {
+    std::vector<std::string> variables;
+    for (char** e = environ; *e; ++e) {
+        const std::string_view v(*e);
+        const bool replaced = std::any_of(environment.begin(), environment.end(), [&](const std::string& n) {
+            return v.substr(0, v.find('=') + 1) == std::string_view(n).substr(0, n.find('=') + 1);
+        });
+        if (!replaced) variables.emplace_back(v);
+    }
+    variables.insert(variables.end(), environment.begin(), environment.end());
+    std::vector<char*> envp;
+    for (auto& v : variables) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    const std::string invoke = ORLUNE_INVOKE;
     const fs::path args_file = scratch / "args.json";
     std::ofstream(args_file) << args.dump();
     fs::permissions(args_file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
@@ -82,7 +98,9 @@ Reply run_unprivileged(const std::string& command, const Json& args, const fs::p
             rlimit lim{file_size_limit, file_size_limit};
             if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) ::_exit(121);
         }
-        ::execl(ORLUNE_INVOKE, "orlune-invoke", command.c_str(), args_file.c_str(), static_cast<char*>(nullptr));
+        char* argv[] = {const_cast<char*>("orlune-invoke"), const_cast<char*>(command.c_str()),
+                        const_cast<char*>(args_file.c_str()), nullptr};
+        ::execve(invoke.c_str(), argv, envp.data());
         ::_exit(122);
     }
     ::close(out[1]);
@@ -159,10 +177,46 @@ protected:
     fs::path dir_, scratch_;
 };
 
+// The expected texts below are the English messages: the tests read them in the C locale,
+// whatever language the machine that runs them is set to.
+const bool kEnglishMessages = ::setenv("LC_ALL", "C", 1) == 0;
+
 TEST(OsErrorText, SystemMessageAndNumber) {
+    ASSERT_TRUE(kEnglishMessages);
     EXPECT_EQ(files::os_error_text(ENOENT), "No such file or directory (os error 2)");
     EXPECT_EQ(files::os_error_text(ENOSPC), "No space left on device (os error 28)");
     EXPECT_EQ(files::os_error_text(EACCES), "Permission denied (os error 13)");
+    EXPECT_EQ(files::os_error_text(ENOENT, nullptr), "No such file or directory (os error 2)");
+}
+
+// A user whose locale is Chinese reads the system's messages in Chinese, in the program and in
+// orlune-invoke alike, even where the program's own locale is left at "C".
+TEST_F(FileCommands, SystemMessagesInTheUsersLanguage) {
+    if (!fs::exists("/usr/share/locale/zh_CN/LC_MESSAGES/libc.mo")) GTEST_SKIP() << "the system's Chinese messages are not installed";
+    // The locale is made in a folder of its own, so that the test needs no locale installed.
+    const fs::path locales = scratch_ / "locales";
+    fs::create_directories(locales);
+    const std::string make = "localedef -i zh_CN -f UTF-8 '" + (locales / "zh_CN.UTF-8").string() + "' >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0 || !fs::exists(locales / "zh_CN.UTF-8")) GTEST_SKIP() << "the zh_CN.UTF-8 locale cannot be made here";
+    // Readable by the unprivileged user the command runs as.
+    ASSERT_EQ(std::system(("chmod -R a+rX '" + locales.string() + "'").c_str()), 0);
+    const std::string locpath = "LOCPATH=" + locales.string() + ":/usr/lib/locale";
+    const struct {
+        std::vector<std::string> environment;
+        const char* text;
+    } cases[] = {
+        {{locpath, "LC_ALL=", "LC_MESSAGES=", "LANGUAGE=", "LANG=zh_CN.UTF-8"}, "写入文件失败: 没有那个文件或目录 (os error 2)"},
+        {{locpath, "LC_ALL=", "LANGUAGE=", "LC_MESSAGES=zh_CN.UTF-8", "LANG=C"}, "写入文件失败: 没有那个文件或目录 (os error 2)"},
+        {{locpath, "LC_ALL=C", "LANGUAGE=", "LC_MESSAGES=zh_CN.UTF-8", "LANG=zh_CN.UTF-8"}, "写入文件失败: No such file or directory (os error 2)"},
+        // A locale the system does not have keeps the English message.
+        {{locpath, "LC_ALL=", "LC_MESSAGES=", "LANGUAGE=", "LANG=xx_YY.UTF-8"}, "写入文件失败: No such file or directory (os error 2)"},
+    };
+    for (const auto& c : cases) {
+        const Reply w = run_unprivileged("write_file", Json{{"path", at("no/such/folder/f.csv")}, {"contents", {1}}}, scratch_,
+                                         RLIM_INFINITY, c.environment);
+        EXPECT_FALSE(w.ok);
+        EXPECT_EQ(w.body, c.text) << c.environment.back();
+    }
 }
 
 TEST_F(FileCommands, WritesAndReadsBack) {
