@@ -8,6 +8,7 @@
 #include "import/csv.hpp"
 #include "import/file_bytes.hpp"
 #include "import/large_pages.hpp"
+#include "import/per_text.hpp"
 #include "import/text.hpp"
 #include "import/validation.hpp"
 
@@ -92,15 +93,22 @@ public:
         return values.data() + values.size() - width_;
     }
 
+    // A row without content: left out of the rows, its status kept.
+    void skip_row() {
+        auto& v = result_.validation;
+        v.statuses.push_back(RowStatus::Skipped);
+        ++v.skipped_rows;
+        budget_.take(0, 56);
+    }
+
+    // Ends a row begun with begin_row(); a row without content is dropped again.
     void end_row(bool content) {
         auto& v = result_.validation;
         auto& values = result_.data.values;
         const std::uint64_t row_index = v.statuses.size() + 1;
         if (!content) {
             values.resize(values.size() - width_);
-            v.statuses.push_back(RowStatus::Skipped);
-            ++v.skipped_rows;
-            budget_.take(0, 56);
+            skip_row();
             return;
         }
         const CellValue* row = values.data() + values.size() - width_;
@@ -142,37 +150,38 @@ private:
     std::uint64_t key_bytes_ = 0;
 };
 
-// A spreadsheet cell as a row value; `content` tells whether it makes the row non-empty.
-CellValue sheet_value(const sheet::Cell& c, const TextPool& texts, bool& content) {
+// Whether a spreadsheet cell makes its row non-empty.
+bool has_content(const sheet::Cell& c, BlankTexts& blank) {
     using sheet::CellType;
     switch (c.type) {
         case CellType::Integer:
-            content = true;
-            return CellValue::of_integer(c.i);
-        case CellType::Float:
-            // A number that is not finite is no observation, but the row still has content.
-            content = true;
-            return std::isfinite(c.f) ? CellValue::of_float(c.f) : CellValue::null();
-        case CellType::Text:
-            content = !is_blank(texts[c.text]);
-            return CellValue::of_text(texts[c.text]);
-        case CellType::Boolean:
-            content = true;
-            return CellValue::of_bool(c.b);
-        default:
-            content = false;
-            return CellValue::null();
+        case CellType::Float:  // a number that is not finite is no observation, but still content
+        case CellType::Boolean: return true;
+        case CellType::Text: return !blank(c.text);
+        default: return false;
+    }
+}
+
+// A spreadsheet cell as a row value.
+CellValue sheet_value(const sheet::Cell& c, const TextPool& texts) {
+    using sheet::CellType;
+    switch (c.type) {
+        case CellType::Integer: return CellValue::of_integer(c.i);
+        case CellType::Float: return std::isfinite(c.f) ? CellValue::of_float(c.f) : CellValue::null();
+        case CellType::Text: return CellValue::of_text(texts[c.text]);
+        case CellType::Boolean: return CellValue::of_bool(c.b);
+        default: return CellValue::null();
     }
 }
 
 // A header cell's text, or nothing when it gives no real header.
-std::optional<std::string> sheet_header(const sheet::Cell& c, const TextPool& texts) {
+std::optional<std::string> sheet_header(const sheet::Cell& c, const TextPool& texts, BlankTexts& blank) {
     using sheet::CellType;
     switch (c.type) {
         case CellType::Integer: return std::to_string(c.i);
         case CellType::Float: return header_number_text(c.f);
         case CellType::Text:
-            if (is_blank(texts[c.text])) return std::nullopt;
+            if (blank(c.text)) return std::nullopt;
             return std::string(texts[c.text]);
         case CellType::Boolean: return std::string(c.b ? "true" : "false");
         default: return std::nullopt;
@@ -197,6 +206,7 @@ TableRead sheet_table(sheet::Workbook&& wb, const std::string& name, FileBudget&
     }
     const std::size_t width = static_cast<std::size_t>(last_col - first_col + 1);
 
+    BlankTexts blank(texts);
     std::size_t k = 0;
     std::vector<const sheet::Cell*> header_cells(width, nullptr);
     for (; k < cells.size() && cells[k].row == first_row; ++k) header_cells[static_cast<std::size_t>(cells[k].col - first_col)] = &cells[k].cell;
@@ -204,14 +214,15 @@ TableRead sheet_table(sheet::Workbook&& wb, const std::string& name, FileBudget&
     bool any = false;
     for (std::size_t c = 0; c < width; ++c) {
         const sheet::Cell* h = header_cells[c];
-        if (h && h->type == sheet::CellType::Text && !is_blank(texts[h->text])) views[c] = texts[h->text];
-        any = any || (h && sheet_header(*h, texts));
+        if (!h) continue;
+        if (h->type == sheet::CellType::Text && !blank(h->text)) views[c] = texts[h->text];
+        any = any || has_content(*h, blank);
     }
     if (!any) return error(ImportError::Kind::NoHeaders, name);
     check_header_bytes(views, budget);
     std::vector<std::string> headers(width);
     for (std::size_t c = 0; c < width; ++c) {
-        std::optional<std::string> h = header_cells[c] ? sheet_header(*header_cells[c], texts) : std::nullopt;
+        std::optional<std::string> h = header_cells[c] ? sheet_header(*header_cells[c], texts, blank) : std::nullopt;
         headers[c] = h ? std::move(*h) : "列 " + std::to_string(c + 1);
     }
 
@@ -220,16 +231,20 @@ TableRead sheet_table(sheet::Workbook&& wb, const std::string& name, FileBudget&
     Builder b(name, std::move(headers), std::move(notes), budget);
     b.expect_rows(static_cast<std::uint64_t>(last_row - first_row));
     for (std::int64_t row = first_row + 1; row <= last_row; ++row) {
-        CellValue* values = b.begin_row();
+        // The row's stored cells; a row without content costs only them, however wide the table.
+        const std::size_t begin = k;
         bool content = false;
-        for (; k < cells.size() && cells[k].row == row; ++k) {
-            const std::size_t c = static_cast<std::size_t>(cells[k].col - first_col);
-            bool has = false;
-            const CellValue v = sheet_value(cells[k].cell, texts, has);
-            if (b.wins(c)) values[b.slot(c)] = v;
-            content = content || has;
+        for (; k < cells.size() && cells[k].row == row; ++k) content = content || has_content(cells[k].cell, blank);
+        if (!content) {
+            b.skip_row();
+            continue;
         }
-        b.end_row(content);
+        CellValue* values = b.begin_row();
+        for (std::size_t j = begin; j < k; ++j) {
+            const std::size_t c = static_cast<std::size_t>(cells[j].col - first_col);
+            if (b.wins(c)) values[b.slot(c)] = sheet_value(cells[j].cell, texts);
+        }
+        b.end_row(true);
     }
     auto storage = std::make_shared<TextPool>(std::move(wb.texts));
     wb = sheet::Workbook{};  // the cells are no longer needed
