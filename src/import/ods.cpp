@@ -32,6 +32,18 @@ std::int64_t repeat_attr(std::string_view s) {
     return static_cast<std::int64_t>(std::min<std::uint64_t>(n, kMaxRows + kMaxCols));
 }
 
+// The spaces a space element stands for (text:c, 1 when absent or not a positive number). A count
+// past what a cell's text may hold is kept just past it, so that the check of the cell's room
+// refuses it without the count overflowing.
+std::uint64_t space_count(std::string_view s) {
+    if (s.empty()) return 1;
+    std::uint64_t n = 0;
+    auto res = std::from_chars(s.data(), s.data() + s.size(), n);
+    if (res.ec == std::errc::result_out_of_range) return kMaxCellText + 1;
+    if (res.ec != std::errc() || n == 0) return 1;
+    return std::min<std::uint64_t>(n, kMaxCellText + 1);
+}
+
 // A sheet name, kept by the workbook.
 std::string sheet_name(TextPool& pool, std::string_view raw) {
     std::string out;
@@ -86,7 +98,7 @@ void read_table(XmlScanner& x, char* buf, TextPool& pool, Sheet& sh) {
     std::size_t skip_level = 0;  // depth of an annotation or note, 0 outside
 
     // Room for `n` more bytes of the cell's text, checked before they are made: spaces, tabs, line
-    // breaks and paragraphs are elements that make text (a space element up to 1024 bytes from
+    // breaks and paragraphs are elements that make text (a space element any number of bytes from
     // about 20). The text joins the workbook's texts when the cell ends, so it counts against
     // their limit as well.
     auto room_for = [&](std::uint64_t n) {
@@ -168,9 +180,9 @@ void read_table(XmlScanner& x, char* buf, TextPool& pool, Sheet& sh) {
                 }
             } else if (p_level > 0 && want_text) {
                 if (name == "s") {
-                    const auto c = static_cast<std::size_t>(std::min<std::int64_t>(repeat_attr(x.qattr("text:c")), 1024));
+                    const std::uint64_t c = space_count(x.qattr("text:c"));
                     room_for(c);
-                    text.append(c, ' ');
+                    text.append(static_cast<std::size_t>(c), ' ');
                 } else if (name == "tab") {
                     room_for(1);
                     text += '\t';

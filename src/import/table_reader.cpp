@@ -7,7 +7,9 @@
 
 #include "import/csv.hpp"
 #include "import/file_bytes.hpp"
+#include "import/header_notes.hpp"
 #include "import/large_pages.hpp"
+#include "import/per_text.hpp"
 #include "import/text.hpp"
 #include "import/validation.hpp"
 
@@ -40,10 +42,13 @@ void check_header_bytes(const std::vector<std::string_view>& headers, FileBudget
     budget.take(headers.size(), 4 * bytes);
 }
 
-// Collects rows and their validation for one file.
+// Collects rows and their validation for one file. `columns` holds each header's place in the
+// file (1-based), by which notes name it; `notes` come before the notes on the header row.
 class Builder {
 public:
-    Builder(std::string name, std::vector<std::string> headers, std::vector<std::string> notes, FileBudget& budget) : budget_(budget) {
+    Builder(std::string name, std::vector<std::string> headers, const std::vector<std::uint64_t>& columns, std::vector<std::string> notes,
+            FileBudget& budget)
+        : budget_(budget) {
         result_.name = std::move(name);
         // The distinct header texts in order of first appearance; a later column with the same
         // text fills the same slot.
@@ -68,12 +73,21 @@ public:
         auto& v = result_.validation;
         v.header_valid = check.header_valid;
         v.header_errors = std::move(notes);
+        for (auto& n : repeated_header_notes(result_.data.keys, slot_of_column_, columns)) v.header_errors.push_back(std::move(n));
+        for (const auto& n : v.header_errors) budget_.take(0, json_string_size(n) + 1);
+        notes_end_ = v.header_errors.size();
         v.header_errors.insert(v.header_errors.end(), check.header_errors.begin(), check.header_errors.end());
         v.statuses.push_back(RowStatus::Header);
         result_.headers = std::move(headers);
     }
 
     std::size_t slot(std::size_t column) const { return slot_of_column_[column]; }
+    // Adds a note after the others, before the header check's messages.
+    void note(std::string text) {
+        budget_.take(0, json_string_size(text) + 1);
+        auto& e = result_.validation.header_errors;
+        e.insert(e.begin() + static_cast<std::ptrdiff_t>(notes_end_++), std::move(text));
+    }
     // Room for about this many rows (within the file's limit), so that the rows are not copied
     // as they grow; pages never written cost nothing.
     void expect_rows(std::uint64_t rows) {
@@ -92,15 +106,22 @@ public:
         return values.data() + values.size() - width_;
     }
 
+    // A row without content: left out of the rows, its status kept.
+    void skip_row() {
+        auto& v = result_.validation;
+        v.statuses.push_back(RowStatus::Skipped);
+        ++v.skipped_rows;
+        budget_.take(0, 56);
+    }
+
+    // Ends a row begun with begin_row(); a row without content is dropped again.
     void end_row(bool content) {
         auto& v = result_.validation;
         auto& values = result_.data.values;
         const std::uint64_t row_index = v.statuses.size() + 1;
         if (!content) {
             values.resize(values.size() - width_);
-            v.statuses.push_back(RowStatus::Skipped);
-            ++v.skipped_rows;
-            budget_.take(0, 56);
+            skip_row();
             return;
         }
         const CellValue* row = values.data() + values.size() - width_;
@@ -140,39 +161,41 @@ private:
     std::vector<bool> wins_;
     std::size_t width_ = 0;
     std::uint64_t key_bytes_ = 0;
+    std::size_t notes_end_ = 0;  // where the header check's messages begin
 };
 
-// A spreadsheet cell as a row value; `content` tells whether it makes the row non-empty.
-CellValue sheet_value(const sheet::Cell& c, const TextPool& texts, bool& content) {
+// Whether a spreadsheet cell makes its row non-empty.
+bool has_content(const sheet::Cell& c, BlankTexts& blank) {
     using sheet::CellType;
     switch (c.type) {
         case CellType::Integer:
-            content = true;
-            return CellValue::of_integer(c.i);
-        case CellType::Float:
-            // A number that is not finite is no observation, but the row still has content.
-            content = true;
-            return std::isfinite(c.f) ? CellValue::of_float(c.f) : CellValue::null();
-        case CellType::Text:
-            content = !is_blank(texts[c.text]);
-            return CellValue::of_text(texts[c.text]);
-        case CellType::Boolean:
-            content = true;
-            return CellValue::of_bool(c.b);
-        default:
-            content = false;
-            return CellValue::null();
+        case CellType::Float:  // a number that is not finite is no observation, but still content
+        case CellType::Boolean: return true;
+        case CellType::Text: return !blank(c.text);
+        default: return false;
+    }
+}
+
+// A spreadsheet cell as a row value.
+CellValue sheet_value(const sheet::Cell& c, const TextPool& texts) {
+    using sheet::CellType;
+    switch (c.type) {
+        case CellType::Integer: return CellValue::of_integer(c.i);
+        case CellType::Float: return std::isfinite(c.f) ? CellValue::of_float(c.f) : CellValue::null();
+        case CellType::Text: return CellValue::of_text(texts[c.text]);
+        case CellType::Boolean: return CellValue::of_bool(c.b);
+        default: return CellValue::null();
     }
 }
 
 // A header cell's text, or nothing when it gives no real header.
-std::optional<std::string> sheet_header(const sheet::Cell& c, const TextPool& texts) {
+std::optional<std::string> sheet_header(const sheet::Cell& c, const TextPool& texts, BlankTexts& blank) {
     using sheet::CellType;
     switch (c.type) {
         case CellType::Integer: return std::to_string(c.i);
         case CellType::Float: return header_number_text(c.f);
         case CellType::Text:
-            if (is_blank(texts[c.text])) return std::nullopt;
+            if (blank(c.text)) return std::nullopt;
             return std::string(texts[c.text]);
         case CellType::Boolean: return std::string(c.b ? "true" : "false");
         default: return std::nullopt;
@@ -197,6 +220,7 @@ TableRead sheet_table(sheet::Workbook&& wb, const std::string& name, FileBudget&
     }
     const std::size_t width = static_cast<std::size_t>(last_col - first_col + 1);
 
+    BlankTexts blank(texts);
     std::size_t k = 0;
     std::vector<const sheet::Cell*> header_cells(width, nullptr);
     for (; k < cells.size() && cells[k].row == first_row; ++k) header_cells[static_cast<std::size_t>(cells[k].col - first_col)] = &cells[k].cell;
@@ -204,32 +228,39 @@ TableRead sheet_table(sheet::Workbook&& wb, const std::string& name, FileBudget&
     bool any = false;
     for (std::size_t c = 0; c < width; ++c) {
         const sheet::Cell* h = header_cells[c];
-        if (h && h->type == sheet::CellType::Text && !is_blank(texts[h->text])) views[c] = texts[h->text];
-        any = any || (h && sheet_header(*h, texts));
+        if (!h) continue;
+        if (h->type == sheet::CellType::Text && !blank(h->text)) views[c] = texts[h->text];
+        any = any || has_content(*h, blank);
     }
     if (!any) return error(ImportError::Kind::NoHeaders, name);
     check_header_bytes(views, budget);
     std::vector<std::string> headers(width);
+    std::vector<std::uint64_t> columns(width);
     for (std::size_t c = 0; c < width; ++c) {
-        std::optional<std::string> h = header_cells[c] ? sheet_header(*header_cells[c], texts) : std::nullopt;
+        std::optional<std::string> h = header_cells[c] ? sheet_header(*header_cells[c], texts, blank) : std::nullopt;
         headers[c] = h ? std::move(*h) : "列 " + std::to_string(c + 1);
+        columns[c] = static_cast<std::uint64_t>(first_col) + c + 1;
     }
 
     std::vector<std::string> notes;
     if (wb.sheet_names.size() > 1) notes.push_back(sheet_note(wb));
-    Builder b(name, std::move(headers), std::move(notes), budget);
+    Builder b(name, std::move(headers), columns, std::move(notes), budget);
     b.expect_rows(static_cast<std::uint64_t>(last_row - first_row));
     for (std::int64_t row = first_row + 1; row <= last_row; ++row) {
-        CellValue* values = b.begin_row();
+        // The row's stored cells; a row without content costs only them, however wide the table.
+        const std::size_t begin = k;
         bool content = false;
-        for (; k < cells.size() && cells[k].row == row; ++k) {
-            const std::size_t c = static_cast<std::size_t>(cells[k].col - first_col);
-            bool has = false;
-            const CellValue v = sheet_value(cells[k].cell, texts, has);
-            if (b.wins(c)) values[b.slot(c)] = v;
-            content = content || has;
+        for (; k < cells.size() && cells[k].row == row; ++k) content = content || has_content(cells[k].cell, blank);
+        if (!content) {
+            b.skip_row();
+            continue;
         }
-        b.end_row(content);
+        CellValue* values = b.begin_row();
+        for (std::size_t j = begin; j < k; ++j) {
+            const std::size_t c = static_cast<std::size_t>(cells[j].col - first_col);
+            if (b.wins(c)) values[b.slot(c)] = sheet_value(cells[j].cell, texts);
+        }
+        b.end_row(true);
     }
     auto storage = std::make_shared<TextPool>(std::move(wb.texts));
     wb = sheet::Workbook{};  // the cells are no longer needed
@@ -253,35 +284,48 @@ TableRead csv_table(std::string text, const std::string& name, FileBudget& budge
         return error(ImportError::Kind::ExcelParse, "读取CSV表头失败: " + csv_error_text(e));
     }
     std::vector<std::string_view> views;
-    std::vector<std::size_t> field_of_header;
+    std::vector<std::uint64_t> columns;      // each header's field, 1-based
+    std::vector<std::size_t> unheaded;       // the fields under an empty header field
     if (have_header) {
         for (std::size_t i = 0; i < fields.size(); ++i) {
-            if (fields[i].empty()) continue;
+            if (fields[i].empty()) {
+                unheaded.push_back(i);
+                continue;
+            }
             views.push_back(fields[i]);
-            field_of_header.push_back(i);
+            columns.push_back(i + 1);
         }
     }
     if (views.empty()) return error(ImportError::Kind::NoHeaders, name);
     check_header_bytes(views, budget);
 
-    Builder b(name, std::vector<std::string>(views.begin(), views.end()), {}, budget);
+    Builder b(name, std::vector<std::string>(views.begin(), views.end()), columns, {}, budget);
     b.expect_rows(static_cast<std::uint64_t>(std::count(storage->text.begin(), storage->text.end(), '\n')) + 1);
     // Fields in header order; of two equal header texts the later field is the row's value.
     std::vector<std::size_t> slots, used;
-    for (std::size_t h = 0; h < field_of_header.size(); ++h) {
+    for (std::size_t h = 0; h < columns.size(); ++h) {
         slots.push_back(b.slot(h));
         used.push_back(b.wins(h));
     }
+    std::vector<std::size_t> unheaded_empty = unheaded;  // not yet seen holding something
+    std::vector<char> left_out(fields.size(), 0);        // by field: held something
     for (;;) {
         try {
             if (!reader.next(fields)) break;
         } catch (const CsvError& e) {
             return error(ImportError::Kind::ExcelParse, "读取CSV数据行失败: " + csv_error_text(e));
         }
+        // A field left out is noted only when it holds something (a comma at the end of every
+        // line is no data); a field once seen holding something is not looked at again.
+        std::erase_if(unheaded_empty, [&](std::size_t i) {
+            if (fields[i].empty()) return false;
+            left_out[i] = 1;
+            return true;
+        });
         CellValue* values = b.begin_row();
         bool content = false;
-        for (std::size_t h = 0; h < field_of_header.size(); ++h) {
-            const std::string_view f = fields[field_of_header[h]];
+        for (std::size_t h = 0; h < columns.size(); ++h) {
+            const std::string_view f = fields[columns[h] - 1];
             CellValue scratch;
             CellValue& v = used[h] ? values[slots[h]] : scratch;
             if (f.empty()) {
@@ -297,6 +341,10 @@ TableRead csv_table(std::string text, const std::string& name, FileBudget& budge
         }
         b.end_row(content);
     }
+    NotedColumns noted;
+    for (std::size_t i : unheaded)
+        if (left_out[i]) noted.add(i + 1);
+    if (noted.count > 0) b.note(empty_header_note(noted));
     return b.finish(std::move(storage));
 }
 

@@ -10,6 +10,7 @@
 #include "import/json_writer.hpp"
 #include "import/large_pages.hpp"
 #include "app/number_text.hpp"
+#include "import/per_text.hpp"
 #include "import/table_reader.hpp"
 #include "import/text.hpp"
 
@@ -83,8 +84,24 @@ private:
     std::uint64_t values_ = 0;
 };
 
+// The numbers of the date and duration texts of a workbook, each read once: one text can be shown
+// by millions of cells (a repeated cell of an ods), and a long one would otherwise be read per cell.
+struct IsoNumbers {
+    explicit IsoNumbers(const sheet::Workbook& wb) : dates(wb.texts), durations(wb.texts), date1904(wb.date1904) {}
+    std::optional<double> date(std::uint32_t k) {
+        return dates(k, [&](std::string_view s) -> std::optional<double> {
+            if (auto d = iso_date_serial(s)) return *d - (date1904 ? 1462 : 0);
+            return std::nullopt;
+        });
+    }
+    std::optional<double> duration(std::uint32_t k) { return durations(k, [](std::string_view s) { return iso_duration_days(s); }); }
+
+    TextMemo<std::optional<double>> dates, durations;
+    bool date1904;
+};
+
 // Writes one stored cell; false when it is an empty cell (null).
-bool write_cell(Writer& w, const sheet::Cell& c, const sheet::Workbook& wb) {
+bool write_cell(Writer& w, const sheet::Cell& c, const sheet::Workbook& wb, IsoNumbers& iso) {
     using sheet::CellType;
     switch (c.type) {
         case CellType::Integer: w.integer(c.i); return true;
@@ -96,11 +113,11 @@ bool write_cell(Writer& w, const sheet::Cell& c, const sheet::Workbook& wb) {
         case CellType::Text: w.text(wb.text(c)); return true;
         case CellType::Boolean: w.raw(c.b ? "true" : "false"); return true;
         case CellType::IsoDateTime:
-            if (auto d = iso_date_serial(wb.text(c))) w.number(*d - (wb.date1904 ? 1462 : 0));
+            if (auto d = iso.date(c.text)) w.number(*d);
             else w.text(wb.text(c));
             return true;
         case CellType::IsoDuration:
-            if (auto d = iso_duration_days(wb.text(c))) w.number(*d);
+            if (auto d = iso.duration(c.text)) w.number(*d);
             else w.text(wb.text(c));
             return true;
         case CellType::Error:
@@ -127,7 +144,7 @@ void write_nulls(Writer& w, std::uint64_t n, bool first) {
     for (std::uint64_t k = 0; k < n; ++k) w.out += first && k == 0 ? "null" : ",null";
 }
 
-void write_sheet(Writer& w, const sheet::Sheet& sh, const sheet::Workbook& wb) {
+void write_sheet(Writer& w, const sheet::Sheet& sh, const sheet::Workbook& wb, IsoNumbers& iso) {
     w.text(sh.name);
     const auto& cells = sh.cells;
     w.raw(",\"firstRow\":");
@@ -151,7 +168,7 @@ void write_sheet(Writer& w, const sheet::Sheet& sh, const sheet::Workbook& wb) {
                 write_nulls(w, static_cast<std::uint64_t>(cells[j].col - col), col == first_col);
                 if (cells[j].col != first_col) w.put(',');
                 w.values(1);
-                if (!write_cell(w, cells[j].cell, wb)) w.raw("null");
+                if (!write_cell(w, cells[j].cell, wb, iso)) w.raw("null");
                 col = cells[j].col + 1;
             }
             w.put(']');
@@ -180,10 +197,11 @@ SheetsRead sheets_json(const sheet::Workbook& wb, const std::string& name) {
     if (least > kMaxFileReply) return failure(name, reply_too_large_text());
     try {
         Writer w(2 * least + 1024);
+        IsoNumbers iso(wb);
         w.put('[');
         for (std::size_t i = 0; i < wb.sheets.size(); ++i) {
             w.raw(i ? ",{\"name\":" : "{\"name\":");
-            write_sheet(w, wb.sheets[i], wb);
+            write_sheet(w, wb.sheets[i], wb, iso);
         }
         w.put(']');
         return {true, std::move(w.out)};

@@ -13,6 +13,8 @@ its memory bound, and never hang.
 - a FIFO and a path with a NUL are refused at once;
 - markup that is slow to decode or expands (made here, a few KB each): read or refused by both
   import commands within a bound on memory and on processor time;
+- one long text shown by millions of cells (made here, a few KB each): answered by both commands
+  within the same bounds;
 - whole requests (check_whole_requests): sheets that share one part or substream, parts that
   decompress to more than a workbook may, texts that grow when escaped, a text longer than a cell's
   may be and many texts just within it, a CSV with more cells than a file may have; each through both
@@ -285,6 +287,63 @@ def check_expanding_markup(tool, work, check):
 # ---- end of markup that is slow to decode or expands ----------------------------------------------
 
 
+# ---- one text shown by many cells -------------------------------------------------------------
+# Files of a few kilobytes (made here) in which one long text is shown by millions of cells: a
+# shared string of 8 MiB of blanks shown by a million rows, or by a header row of 16,384 cells; an
+# ods cell of 100 runs of 1,024 spaces repeated over 16,384 columns and 200 rows; an ods date
+# whose text is 8 MB long, repeated over 16,384 columns and 20 rows. Whatever depends only on the
+# text (whether it is blank, the number of a date) must be worked out once, not once per cell:
+# each goes through both commands in a child limited in processor time, with a bound on memory.
+def ods_rows(rows):
+    """An ods of one table of the given rows (markup, bytes or chunks)."""
+    content = pieces(b'<office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
+                     b'xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" '
+                     b'xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"><office:body><office:spreadsheet>'
+                     b'<table:table table:name="S">', *rows, b"</table:table></office:spreadsheet></office:body></office:document-content>")
+    return [("mimetype", b"application/vnd.oasis.opendocument.spreadsheet"), ("content.xml", content)]
+
+
+def shared_text_cases():
+    """(file name, parts, answer of read_excel_files, of read_workbook_sheets, bound of the peak in MB);
+    an answer is "ok" or a text the refusal holds."""
+    blanks = lambda: xlsx_shared(repeated(b" ", 8 << 20))
+    head = b"".join(f'<c r="{chr(65 + c)}1" t="inlineStr"><is><t>{h}</t></is></c>'.encode() for c, h in enumerate(HEADERS))
+    sheet = lambda *rows: pieces(b"<worksheet " + XLSX_NS + b"><sheetData>", *rows, b"</sheetData></worksheet>")
+    wide_repeat = b'<table:table-row table:number-rows-repeated="%d"><table:table-cell table:number-columns-repeated="16384" '
+    no_data, no_headers, too_large = "没有数据行", "没有列标题", "超过 256 MiB"
+    return [
+        ("blank-rows.xlsx", xlsx_parts(sheet(b'<row r="1">' + head + b"</row>", repeated(b'<row><c t="s"><v>0</v></c></row>', 1_000_000)),
+                                       blanks()), no_data, too_large, 128),
+        ("blank-header.xlsx", xlsx_parts(sheet(b'<row r="1">', repeated(b'<c t="s"><v>0</v></c>', 16_384), b"</row>"), blanks()),
+         no_headers, too_large, 64),
+        ("blank-runs.ods", ods_rows([wide_repeat % 200 + b'office:value-type="string"><text:p>' + b'<text:s text:c="1024"/>' * 100 +
+                                     b"</text:p></table:table-cell></table:table-row>"]), no_headers, too_large, 192),
+        ("long-date.ods", ods_rows([wide_repeat % 20 + b'office:value-type="date" office:date-value="2024-01-01T00:00:00.',
+                                    repeated(b"0", 8_000_000), b'"/></table:table-row>']), no_headers, "ok", 96),
+    ]
+
+
+def check_shared_texts(tool, work, check):
+    folder = os.path.join(work, "shared-texts")
+    os.makedirs(folder, exist_ok=True)
+    for name, parts, first_answer, sheets_answer, bound in shared_text_cases():
+        path = os.path.join(folder, name)
+        if not os.path.exists(path):
+            zip_parts(path + ".part", parts)
+            os.rename(path + ".part", path)
+        for command, args, answer in [("read_excel_files", {"filePaths": [path]}, first_answer),
+                                      ("read_workbook_sheets", {"path": path}, sheets_answer)]:
+            run = run_child(tool, command, args, cpu_seconds=CPU_SECONDS)
+            reply, peak, cpu = run.reply, run.peak, run.cpu
+            if run.ended_by:
+                check(f"{command} {name}", False, f"stopped by signal {run.ended_by} after {cpu:.0f} s of processor time, peak {peak / MB:.0f} MB")
+                continue
+            answered = reply.ok if answer == "ok" else not reply.ok and answer in reply.error
+            check(f"{command} {name}", answered and peak <= bound * MB,
+                  f"peak {peak / MB:.0f} MB (bound {bound}), {cpu:.1f} s, {os.path.getsize(path)} bytes, {reply.text()}")
+# ---- end of one text shown by many cells ------------------------------------------------------
+
+
 # ---- whole requests ---------------------------------------------------------------------------
 # Workbooks of a few hundred kilobytes whose sheets all lead to one part (or one substream), or to
 # parts that decompress to gigabytes; texts of control characters that grow six-fold when escaped;
@@ -488,6 +547,7 @@ def main():
             check(f"{command} {name}", refused and peak <= 256 * MB, f"peak {peak / MB:.0f} MB, {seconds:.1f} s, {reply.text()}")
 
     check_expanding_markup(tool, work, check)
+    check_shared_texts(tool, work, check)
 
     # 25 million empty records under a header: 50 MB of ",\n".
     csv = os.path.join(work, "commas.csv")

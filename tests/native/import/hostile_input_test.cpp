@@ -295,6 +295,33 @@ TEST(HostileInput, CellTextLimitHoldsInEveryFormatAndBothCommands) {
 
 // A shared string too long for a cell is refused only by a cell that shows it: a workbook may
 // keep strings that no cell shows any more.
+// A run of spaces is one element with its count, as LibreOffice writes it: read whole however
+// long, and refused like any other text past the cell's limit, before the spaces are made.
+TEST(HostileInput, OdsSpaceRunsAreReadWholeWithinTheCellLimit) {
+    const auto spaces = [](const std::string& count) {
+        return ods_note("<table:table-cell office:value-type=\"string\"><text:p>a<text:s text:c=\"" + count + "\"/>b</text:p></table:table-cell>");
+    };
+    const std::string path = write_file("space-run.ods", spaces("1499"));
+    const TableRead table = read_one_table_file(path);
+    ASSERT_TRUE(std::holds_alternative<FileImportResult>(table)) << display(table);
+    const std::string whole = "a" + std::string(1499, ' ') + "b";
+    EXPECT_EQ(std::get<FileImportResult>(table).data[0].find("note")->text(), whole);
+    const SheetsRead sheets = read_workbook_sheets(path);
+    ASSERT_TRUE(sheets.ok);
+    EXPECT_EQ(Json::parse(sheets.text)[0]["rows"][1][1].get<std::string>(), whole);
+
+    // "a", the run and "b": exactly the cell's limit is read, one space more is refused.
+    const TableRead full = read_one_table_file(write_file("space-run.ods", spaces(std::to_string(kMaxCellText - 2))));
+    ASSERT_TRUE(std::holds_alternative<FileImportResult>(full)) << display(full);
+    EXPECT_EQ(std::get<FileImportResult>(full).data[0].find("note")->text().size(), kMaxCellText);
+    for (const std::string count : {std::to_string(kMaxCellText - 1), std::string("4294967296"), std::string("99999999999999999999999")}) {
+        SCOPED_TRACE(count);
+        const std::string huge = write_file("space-run.ods", spaces(count));
+        EXPECT_EQ(display(read_one_table_file(huge)), "Excel解析失败: 读取工作表失败: " + cell_text_too_large_text());
+        EXPECT_EQ(read_workbook_sheets(huge).text, "文件 space-run.ods 无法读取: " + cell_text_too_large_text());
+    }
+}
+
 TEST(HostileInput, SharedStringTooLongForACellIsRefusedWhereItIsShown) {
     const std::vector<std::string> shared = {std::string(kMaxCellText + 1, 'x'), "short"};
     const std::pair<std::string, std::string> files[] = {

@@ -190,6 +190,38 @@ def check_row(row, idx, headers):
     return out
 
 
+def column_list(cols, count):
+    """The columns a note names: at most five, then how many in all."""
+    names = [f"第 {c} 列" for c in cols[:5]]
+    if count > 5:
+        return "、".join(names) + f"等 {count} 列"
+    return names[0] if len(names) == 1 else "、".join(names[:-1]) + "和" + names[-1]
+
+
+def quoted(header):
+    return '"' + (header if len(header) <= 60 else header[:60] + "…") + '"'
+
+
+def repeated_notes(headers, columns):
+    """One note per header text of several columns (columns: each header's place in the file)."""
+    groups = {}
+    for h, c in zip(headers, columns):
+        groups.setdefault(h, []).append(c)
+    repeated = [(h, cols) for h, cols in groups.items() if len(cols) > 1]
+    notes = [f"提示: {column_list(cols, len(cols))}的表头都是 {quoted(h)}（表头重复），只读取了第 {cols[-1]} 列；"
+             "如需读取其他列，请改成不同的表头后重新导入" for h, cols in repeated[:20]]
+    if len(repeated) > 20:
+        notes.append(f"提示: 另有 {len(repeated) - 20} 组表头重复，每组只读取了最后一列；如需读取其他列，请改成不同的表头后重新导入")
+    return notes
+
+
+def empty_header_note(cols):
+    if not cols:
+        return []
+    which = "该列" if len(cols) == 1 else "这些列"
+    return [f"提示: {column_list(cols, len(cols))}的表头为空，未读取{which}；如需读取，请填写表头后重新导入"]
+
+
 def result(name, headers, rows, notes=()):
     """rows: list of (row dict or None when skipped); notes: header messages before the checks'"""
     ok, herr = check_headers(headers)
@@ -232,7 +264,8 @@ def expected_sheet(cells, name, fmt, sheet_names=("Data", "Other")):
             content = content or has
             row[headers[c - c0]] = v  # a later column with the same header wins
         out_rows.append(row if content else None)
-    return result(name, headers, out_rows, [sheet_note(sheet_names)] if len(sheet_names) > 1 else [])
+    notes = [sheet_note(sheet_names)] if len(sheet_names) > 1 else []
+    return result(name, headers, out_rows, notes + repeated_notes(headers, [c + 1 for c in range(c0, c1 + 1)]))
 
 
 # ---- CSV ----------------------------------------------------------------------------------------
@@ -297,7 +330,8 @@ def expected_csv(text, name):
                 content = content or bool(f.strip())
             row[header[i]] = v
         rows.append(row if content else None)
-    return result(name, headers, rows)
+    left_out = [i + 1 for i, h in enumerate(header) if not h and any(rec[i] for rec in recs[1:])]
+    return result(name, headers, rows, repeated_notes(headers, [i + 1 for i in keep]) + empty_header_note(left_out))
 
 
 def zput(z, name, data, deflate=True):
