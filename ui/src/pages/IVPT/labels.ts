@@ -99,7 +99,8 @@ export function unassignedLabelText(found: UnassignedLabels, balanced: boolean):
   const effect = balanced
     ? '这些行计入总例数和供体数，但不计入受试制剂或参比制剂的均值、变异和置信区间'
     : '这些行按参比制剂计入例数、自由度和回归，数据按不平衡设计计算，所有结果都会因此改变'
-  return `有 ${found.count} 行的制剂标签既不是 T 也不是 R（${listed}${more}），${effect}；如非有意，请在文件中改为 T 或 R 后重新计算`
+  const rows = listed === '' ? '' : `（${listed}${more}）`
+  return `有 ${found.count} 行的制剂标签既不是 T 也不是 R${rows}，${effect}；如非有意，请在文件中改为 T 或 R 后重新计算`
 }
 
 /**
@@ -109,6 +110,8 @@ export function unassignedLabelText(found: UnassignedLabels, balanced: boolean):
 export function resultLabelNotice(result: { unassignedLabels?: unknown; details: { jmax: { dataType?: string }; amt: { dataType?: string } } }): string | null {
   const kept = result.unassignedLabels as Partial<UnassignedLabels> | null | undefined
   if (!kept || typeof kept.count !== 'number' || kept.count <= 0 || !Array.isArray(kept.first)) return null
+  // a stored record is read back from local storage: only well-formed entries are named
+  const first = kept.first.filter((r): r is UnassignedLabelRow => typeof r?.row === 'number' && typeof r?.label === 'string')
   const design = result.details.jmax?.dataType || result.details.amt?.dataType
-  return unassignedLabelText({ count: kept.count, first: kept.first }, design === 'Balanced')
+  return unassignedLabelText({ count: kept.count, first }, design === 'Balanced')
 }

@@ -341,9 +341,13 @@ describe('runIvptCalculation', () => {
     const stored = JSON.parse(JSON.stringify((s.records[0] as { resultData: unknown[] }).resultData))
     const reopened = restoredIvptResults(stored)
     expect(reopened.map(resultLabelNotice)).toEqual([text, null])
-    // a record stored before the rows were kept shows nothing
+    // a record stored before the rows were kept shows nothing; a damaged one names what it can
     const { unassignedLabels: _kept, ...older } = stored[0]
     expect(resultLabelNotice(restoredIvptResults([older])[0])).toBeNull()
+    expect(resultLabelNotice({ ...labelled, unassignedLabels: { count: 2, first: [{ row: '4' }, null] } })).toBe(
+      '有 2 行的制剂标签既不是 T 也不是 R，这些行按参比制剂计入例数、自由度和回归，数据按不平衡设计计算，所有结果都会因此改变；如非有意，请在文件中改为 T 或 R 后重新计算',
+    )
+    expect([{ count: 0, first: [] }, { count: 1 }, 'x'].map((kept) => resultLabelNotice({ ...labelled, unassignedLabels: kept } as never))).toEqual([null, null, null])
   })
 
   it('writes the stored point estimates with trailing zeros, N/A without an estimate', () => {
