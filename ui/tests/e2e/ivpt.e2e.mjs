@@ -157,4 +157,35 @@ run.test(
   { path: '/ivpt' },
 )
 
+// A balanced study with one "R " (trailing blank): the calculation counts that row like a reference
+// row in an unbalanced design. The preview, the result and the reopened history record name it.
+const LABEL_BLANK = path.join(here, 'fixtures', 'ivpt-label-blank.csv')
+const LABEL_NOTICE =
+  '有 1 行的制剂标签既不是 T 也不是 R（第 6 行 "R "），这些行按参比制剂计入例数、自由度和回归，数据按不平衡设计计算，所有结果都会因此改变；如非有意，请在文件中改为 T 或 R 后重新计算'
+
+run.test(
+  'a row labelled "R " is named in the preview, the result and the reopened record',
+  async ({ page, host, server }) => {
+    host.dialogAnswers.push([LABEL_BLANK])
+    await byId(page, 'file-list-add').click()
+    await byId(page, 'ivpt-preview-table').waitFor()
+    assertEqual(await byId(page, 'ivpt-preview-label-box').textContent(), LABEL_NOTICE, 'preview notice')
+
+    await byId(page, 'IVPT-run').click()
+    // one file: its detail opens at once
+    await byId(page, 'ivpt-result-detail').waitFor()
+    assertEqual(await byId(page, 'ivpt-result-label-box').textContent(), LABEL_NOTICE, 'result notice')
+    assert((await byId(page, 'ivpt-result-detail').textContent()).includes('非平衡数据'), 'the result is unbalanced')
+    await screenshot(page, 'ivpt-label-notice')
+
+    await page.goto(new URL('/history', server.url).href)
+    await page.locator('[data-testid="history-row"]').first().waitFor()
+    await page.locator('[data-testid="history-row"]').first().hover()
+    await page.locator('[data-testid="row-open"]').first().click()
+    await byId(page, 'ivpt-result-detail').waitFor()
+    assertEqual(await byId(page, 'ivpt-result-label-box').textContent(), LABEL_NOTICE, 'reopened notice')
+  },
+  { path: '/ivpt' },
+)
+
 await run.finish()

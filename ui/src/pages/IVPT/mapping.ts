@@ -87,6 +87,23 @@ export function validDataRows(data: readonly Record<string, unknown>[], validati
   return rows.filter((_, k) => statuses[k] !== 'invalid')
 }
 
+/**
+ * The file's row number of each row that `validDataRows` keeps, in the same order: the row
+ * validation's `row_index`, or k + 2 for a row without one (a table on row 1 without blank lines).
+ */
+export function validRowNumbers(data: readonly Record<string, unknown>[], validation: IvptImport['validation']): number[] {
+  const checks = ((validation as Partial<ValidationSummary> | null | undefined)?.row_validations ?? []).filter(
+    (v: RowValidation) => v.status === 'valid' || v.status === 'invalid',
+  )
+  const numbers: number[] = []
+  for (let k = 0; k < data.length; k++) {
+    const check = checks[k]
+    if (check?.status === 'invalid') continue
+    numbers.push(check ? check.row_index : k + 2)
+  }
+  return numbers
+}
+
 /** The observations of one file; throws with the page's message when the file cannot be used. */
 export function mapImportToIvptData(file: IvptImport): IvptDataRow[] {
   const columns = findIvptColumns(file.headers)

@@ -1,8 +1,7 @@
 // What the preview of an imported IVPT file shows besides the cells: the validation badge, the
 // header and row boxes, the marks of header cells, per data row its file row number, status and
-// cell messages, and the rows whose treat label the calculation counts as neither product.
+// cell messages. (The rows whose treat label is neither T nor R are named by ./labels.)
 import type { CellError, ImportRow, RowValidation, ValidationSummary } from '../../api/importTypes'
-import { productOfLabel, treatLabel } from './mapping'
 
 export type Badge = { text: '表头错误' | '有额外列' | '数据有效' | '数据无效'; tone: 'red' | 'yellow' | 'green' } | null
 
@@ -62,41 +61,4 @@ export const cellErrorText = (e: CellError) => `${e.message} (当前值: ${e.val
 export function cellText(value: unknown): string {
   if (value === null || value === undefined) return ''
   return String(value)
-}
-
-/** Rows whose label makes them neither test nor reference: how many, and the first few. */
-export interface UnassignedLabels {
-  count: number
-  first: Array<{ number: number; label: string }>
-}
-
-/** How many rows of the notice are named one by one. */
-export const LABELS_NAMED = 5
-
-/**
- * The rows whose treat label is neither T nor R as the calculation compares it. Such rows stay in
- * the file's counts but belong to neither product, which can turn a balanced study into an
- * unbalanced one; the preview names them before the run.
- */
-export function unassignedLabels(rows: readonly PreviewRow[], treatHeader: string | undefined, named = LABELS_NAMED): UnassignedLabels {
-  const out: UnassignedLabels = { count: 0, first: [] }
-  if (treatHeader === undefined) return out
-  for (const row of rows) {
-    const label = treatLabel(row.cells[treatHeader])
-    if (productOfLabel(label) !== null) continue
-    if (out.count < named) out.first.push({ number: row.number, label })
-    out.count++
-  }
-  return out
-}
-
-/** The notice's lines: what was found, which rows (labels in quotes, so a blank shows), what to do. */
-export function unassignedLabelLines(found: UnassignedLabels, treatHeader: string): [string, string, string] {
-  const listed = found.first.map((r) => `第 ${r.number} 行 "${r.label}"`).join('; ')
-  const more = found.count > found.first.length ? ` 等 ${found.count} 行` : ''
-  return [
-    `处理标签提示: 发现 ${found.count} 行的 ${treatHeader.trim()} 既不是 T 也不是 R,这些行不会计入受试制剂或参比制剂`,
-    `${listed}${more}`,
-    '请将这些行的标签改为 T 或 R(前后不能有空格),保存后重新导入文件',
-  ]
 }

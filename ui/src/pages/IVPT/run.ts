@@ -6,7 +6,8 @@ import { FileRunError, runAnalysisFiles, type RunDialog, type RunOutcome } from 
 import type { NewHistoryRecord } from '../../stores/history'
 import { estimateFormed } from './display'
 import { storedIvptResults } from './historyRecord'
-import { mapImportToIvptData } from './mapping'
+import { unassignedLabelsOf, type UnassignedLabels } from './labels'
+import { mapImportToIvptData, validRowNumbers } from './mapping'
 import { fixedText } from './settings'
 
 /** One calculated file; stored unchanged as a history record's resultData entry. */
@@ -19,6 +20,11 @@ export interface IvptFileResult {
   pass: boolean
   timestamp: string
   details: { jmax: IvptResult; amt: IvptResult }
+  /**
+   * The rows calculated with a label that is neither T nor R (how many, the first few with their
+   * row in the file); absent when there were none, and in records stored before it was kept.
+   */
+  unassignedLabels?: UnassignedLabels
 }
 
 const pad = (n: number) => String(n).padStart(2, '0')
@@ -44,7 +50,13 @@ export function pointEstimateText(r: IvptResult, places: number): string {
 }
 
 /** The result of one file from the reply, or null when the reply lacks an endpoint. */
-export function buildIvptFileResult(fileName: string, reply: readonly IvptResult[], places: number, at = new Date()): IvptFileResult | null {
+export function buildIvptFileResult(
+  fileName: string,
+  reply: readonly IvptResult[],
+  places: number,
+  at = new Date(),
+  unassignedLabels?: UnassignedLabels,
+): IvptFileResult | null {
   const jmax = reply.find((r) => r.endpoint === 'Jmax')
   const amt = reply.find((r) => r.endpoint === 'AMT')
   if (!jmax || !amt) return null
@@ -55,6 +67,7 @@ export function buildIvptFileResult(fileName: string, reply: readonly IvptResult
     pass: jmax.beConclusion === true && amt.beConclusion === true,
     timestamp: localTimestamp(at),
     details: { jmax, amt },
+    ...(unassignedLabels && unassignedLabels.count > 0 ? { unassignedLabels } : {}),
   }
 }
 
@@ -92,7 +105,8 @@ export function runIvptCalculation(files: readonly ImportedFile[], deps: IvptRun
       } catch (e) {
         throw new FileRunError(calculationFailureText(file.name, e), '计算错误')
       }
-      return buildIvptFileResult(file.name, reply, deps.decimalPlaces())
+      const unassigned = unassignedLabelsOf(rows, validRowNumbers(file.data, file.validation))
+      return buildIvptFileResult(file.name, reply, deps.decimalPlaces(), new Date(), unassigned)
     },
     stored: storedIvptResults,
     show: deps.show,

@@ -38,6 +38,14 @@ const EXCEL_BODY: Style = { size: 10 }
 /** A chapter heading of the Word document (11 points). */
 const chapter = (t: string): Block => heading(t, { ...only('word'), style: { size: 11 } })
 
+/**
+ * A styled line of the workbook (title, section and step titles, verdicts): one cell merged over
+ * `span` columns. It is written as a table row so that, like every other styled cell of the
+ * workbook, each of its cells carries the thin border; free rows between blocks stay empty because
+ * they are the gaps between sections, never cells.
+ */
+const excelLine = (t: string, style: Style, span: number): Block => table([row([{ text: t, style, span }])], only('excel'))
+
 // ---------------------------------------------------------------- number cells
 
 interface Numbers {
@@ -83,14 +91,29 @@ const conclusionEn = (r: IvptResult, prefix: string, suffix: string) =>
     ? `${prefix}${r.endpoint}${prefix ? ' ' : ': '}Bioequivalence ESTABLISHED (PASS) - ${methodName(r)}${suffix}`
     : `${prefix}${r.endpoint}${prefix ? ' ' : ': '}Bioequivalence NOT established (FAIL) - ${methodName(r)}${suffix}`
 
-const noEstimateLine = (r: IvptResult): Block =>
+const noEstimateLines = (r: IvptResult, span: number): Block[] => [
+  excelLine(`${r.endpoint}: ${NO_ESTIMATE_REASON}`, { color: FAIL.color, bold: true }, span),
   text([zhEn(`${r.endpoint}: ${NO_ESTIMATE_REASON}`, `${r.endpoint}: No treatment effect could be estimated (无法估计处理效应): fewer than two donors have both T and R data.`)], {
-    ...only('excel', 'pdf', 'word'),
-    style: byFormat({ excel: { color: FAIL.color, bold: true }, pdf: { color: FAIL.color, size: 9 }, word: { color: FAIL.color, bold: true } }),
-    span: 11,
-  })
+    ...only('pdf', 'word'),
+    style: byFormat({ pdf: { color: FAIL.color, size: 9 }, word: { color: FAIL.color, bold: true } }),
+  }),
+]
 
 // ---------------------------------------------------------------- summary
+
+const SUMMARY_SPAN = 11
+const TITLE_ZH = 'IVPT 体外渗透试验 - 生物等效性统计分析报告'
+const TITLE_EXCEL: Style = { bold: true, size: 14, height: 36, align: 'center' }
+const META_EXCEL: Style = { size: 9, color: GREY, height: 22, align: 'center' }
+
+/** The workbook's first sheet opens with the title and the source line, then one free row. */
+function excelOpening(meta: string): Section {
+  return {
+    ...only('excel'),
+    sheet: { name: '统计结果', span: SUMMARY_SPAN, widths: [18, 14, 16, 16, 16, 16, 16, 16, 16, 16, 12], defaultWidth: 16 },
+    blocks: [excelLine(TITLE_ZH, TITLE_EXCEL, SUMMARY_SPAN), excelLine(meta, META_EXCEL, SUMMARY_SPAN)],
+  }
+}
 
 const CSV_HEADER = ['Endpoint', 'Swr', 'Ihat', 'TestMean', 'RefMean', 'PointEstimate', 'UpperBound', 'CI_Lower', 'CI_Upper', 'Conclusion']
 
@@ -153,11 +176,10 @@ function summarySection(results: IvptResult[], num: Numbers): Section {
   }
   return {
     ...only('excel', 'pdf', 'word'),
-    sheet: { name: '统计结果', span: 11, widths: [18, 14, 16, 16, 16, 16, 16, 16, 16, 16, 12], defaultWidth: 16 },
     blocks: [
       chapter('一、统计结果汇总'),
       table(results.map(line), { head: [SUMMARY_HEAD.map((h) => cell(h))], headStyle: HEAD_STYLE, bodyStyle: byFormat({ excel: EXCEL_BODY, pdf: { size: 8 } }) }),
-      ...results.filter((r) => !estimateFormed(r)).map(noEstimateLine),
+      ...results.filter((r) => !estimateFormed(r)).flatMap((r) => noEstimateLines(r, SUMMARY_SPAN)),
     ],
   }
 }
@@ -240,17 +262,15 @@ function parameterSection(r: IvptResult, num: Numbers): Section {
     ...only('excel', 'pdf', 'word'),
     pdf: { breakBelow: BREAK_PARAMETERS },
     blocks: [
-      heading(zhEn(`${r.endpoint} - ${methodZh}`, `${r.endpoint} - ${methodEn}`, `二、${r.endpoint} 详细参数 - ${methodZh}`), {
-        style: byFormat({
-          excel: { bold: true, size: 11, color: tone.color, fill: tone.fill, height: 26 },
-          pdf: { bold: true, size: 11 },
-          word: { size: 11, color: tone.color },
-        }),
+      excelLine(`${r.endpoint} - ${methodZh}`, { bold: true, size: 11, color: tone.color, fill: tone.fill, height: 26 }, SUMMARY_SPAN),
+      heading(zhEn('', `${r.endpoint} - ${methodEn}`, `二、${r.endpoint} 详细参数 - ${methodZh}`), {
+        ...only('pdf', 'word'),
+        style: byFormat({ pdf: { bold: true, size: 11 }, word: { size: 11, color: tone.color } }),
       }),
       table(excelRows, {
         ...only('excel'),
         head: [['参数', '值', '参数', '值', '参数', '值']],
-        headStyle: { ...EXCEL_BODY, bold: true, align: 'center' },
+        headStyle: { ...EXCEL_BODY, bold: true, align: 'center', fill: SUMMARY_FILL },
         bodyStyle: EXCEL_BODY,
       }),
       table(pdfRows, {
@@ -277,7 +297,7 @@ function parameterSection(r: IvptResult, num: Numbers): Section {
         ],
         wordColumnWidths: [3200, undefined],
       }),
-      ...(estimateFormed(r) ? [] : [noEstimateLine(r)]),
+      ...(estimateFormed(r) ? [] : noEstimateLines(r, SUMMARY_SPAN)),
       text([zhEn(conclusionZh(r), conclusionEn(r, '', ' method'))], {
         ...only('pdf', 'word'),
         pdfGap: 4,
@@ -296,6 +316,7 @@ export function sortedRawRows(rows: readonly IvptRawDataRow[]): IvptRawDataRow[]
   return [...rows].sort((a, b) => a.donor - b.donor || compareText(a.treat, b.treat) || a.replicate - b.replicate)
 }
 
+const RAW_SPAN = 7
 const RAW_HEAD = ['Donor', 'Replicate', 'Treatment', zhEn('原始值', 'Raw Value'), zhEn('ln(原始值)', 'ln(Value)')]
 
 function rawSections(results: IvptResult[], num: Numbers, wordChapter: boolean): Section[] {
@@ -316,13 +337,13 @@ function rawSections(results: IvptResult[], num: Numbers, wordChapter: boolean):
     })
     sections.push({
       option: 'rawData',
-      ...(i === 0 ? { sheet: { name: '原始数据', span: 7, widths: [10, 14, 14, 16, 16, 16, 24, 24], defaultWidth: 14 } } : {}),
+      ...(i === 0 ? { sheet: { name: '原始数据', span: RAW_SPAN, widths: [10, 14, 14, 16, 16, 16, 24, 24], defaultWidth: 14 } } : {}),
       pdf: { newPage: true },
       blocks: [
         ...(i === 0 && wordChapter ? [chapter('三、原始数据')] : []),
-        heading(zhEn(`${r.endpoint} 原始数据 (${r.dataType})`, `${r.endpoint} Raw Data (${r.dataType})`), {
-          style: byFormat({ excel: { bold: true, size: 11, fill: RAW_FILL, height: 26 }, pdf: { bold: true, size: 13 }, word: { size: 10 } }),
-          span: 7,
+        excelLine(`${r.endpoint} 原始数据 (${r.dataType})`, { bold: true, size: 11, fill: RAW_FILL, height: 26 }, RAW_SPAN),
+        heading(byFormat({ excel: '', pdf: `${r.endpoint} Raw Data (${r.dataType})` }, `${r.endpoint} 原始数据 (${r.dataType})`), {
+          style: byFormat({ pdf: { bold: true, size: 13 }, word: { size: 10 } }),
         }),
         table(rows, { head: [RAW_HEAD.map((h) => cell(h))], headStyle: HEAD_STYLE, bodyStyle: byFormat({ excel: EXCEL_BODY }) }),
       ],
@@ -342,9 +363,9 @@ function donorSection(r: IvptResult, donors: readonly IvptDonorSummary[], num: N
     gap: 2,
     pdf: { breakBelow: 140 },
     blocks: [
-      heading(zhEn(`${r.endpoint} 按供体汇总`, `${r.endpoint} Donor Summary`), {
-        style: byFormat({ excel: { bold: true, size: 11, fill: SUMMARY_FILL, height: 24 }, pdf: { bold: true, size: 11 }, word: { size: 10 } }),
-        span: 7,
+      excelLine(`${r.endpoint} 按供体汇总`, { bold: true, size: 11, fill: SUMMARY_FILL, height: 24 }, RAW_SPAN),
+      heading(byFormat({ excel: '', pdf: `${r.endpoint} Donor Summary` }, `${r.endpoint} 按供体汇总`), {
+        style: byFormat({ pdf: { bold: true, size: 11 }, word: { size: 10 } }),
       }),
       table(
         donors.map((d) => row([...common(d), cell(valueList(d.testValues, num.places), small), cell(valueList(d.refValues, num.places), small)])),
@@ -405,15 +426,16 @@ function stepTable(rows: StepRow[]): Block {
   })
 }
 
-const stepHeading = (zh: string, en: string, color: string, word?: string): Block =>
-  heading(zhEn(zh, en, word ?? zh), {
-    style: byFormat({ excel: { bold: true, size: 11, color }, pdf: { bold: true, size: 11, color }, word: { size: 10, color } }),
-    span: 6,
-  })
+const PROCESS_SPAN = 6
 
-const excelBlank = (): Block => text([''], { ...only('excel'), span: 6 })
+const stepHeading = (zh: string, en: string, color: string, word?: string): Block[] => [
+  excelLine(zh, { bold: true, size: 11, color }, PROCESS_SPAN),
+  heading(byFormat({ excel: '', pdf: en, word: word ?? zh }, zh), {
+    style: byFormat({ pdf: { bold: true, size: 11, color }, word: { size: 10, color } }),
+  }),
+]
 
-function processSection(r: IvptResult, num: Numbers): Section {
+function processSections(r: IvptResult, num: Numbers): Section[] {
   const sabe = isSabe(r)
   const tone = sabe ? SABE : ABE
   const balanced = isBalanced(r.dataType)
@@ -497,43 +519,53 @@ function processSection(r: IvptResult, num: Numbers): Section {
         },
       ]
 
-  return {
+  // One section per step: in the workbook the free row after each step is the gap between
+  // sections (two after the verdict, before the next endpoint); PDF and Word run on unchanged.
+  const part = (blocks: Block[], gap = 1, first = false): Section => ({
     option: 'calculationProcess',
-    gap: 2,
-    pdf: { newPage: true },
-    blocks: [
-      heading(`▶ ${r.endpoint} 计算过程`, { ...only('excel'), style: { bold: true, size: 12, height: 30, fill: ENDPOINT_FILL[r.endpoint] }, span: 6 }),
-      excelBlank(),
-      heading(`${r.endpoint} Calculation Process`, { ...only('pdf'), style: { bold: true, size: 14 } }),
-      text([`▶ ${r.endpoint} 计算过程`], { ...only('word'), style: { bold: true, size: 11, fill: ENDPOINT_FILL[r.endpoint] } }),
-      stepHeading('Step 1: 计算参比制剂内变异 (Swr)', 'Step 1: Reference Variability (Swr)', STEP_BLUE),
-      stepTable(step1),
-      excelBlank(),
-      stepHeading('Step 2: 计算点估计及标准误', 'Step 2: Point Estimate & Standard Error', STEP_BLUE),
+    gap: byFormat({ excel: gap }),
+    ...(first ? { pdf: { newPage: true } } : {}),
+    blocks,
+  })
+  return [
+    part(
+      [
+        excelLine(`▶ ${r.endpoint} 计算过程`, { bold: true, size: 12, height: 30, fill: ENDPOINT_FILL[r.endpoint] }, PROCESS_SPAN),
+        heading(`${r.endpoint} Calculation Process`, { ...only('pdf'), style: { bold: true, size: 14 } }),
+        text([`▶ ${r.endpoint} 计算过程`], { ...only('word'), style: { bold: true, size: 11, fill: ENDPOINT_FILL[r.endpoint] } }),
+      ],
+      1,
+      true,
+    ),
+    part([...stepHeading('Step 1: 计算参比制剂内变异 (Swr)', 'Step 1: Reference Variability (Swr)', STEP_BLUE), stepTable(step1)]),
+    part([
+      ...stepHeading('Step 2: 计算点估计及标准误', 'Step 2: Point Estimate & Standard Error', STEP_BLUE),
       stepTable(step2),
-      ...(estimateFormed(r) ? [] : [noEstimateLine(r)]),
-      excelBlank(),
-      sabe
+      ...(estimateFormed(r) ? [] : noEstimateLines(r, PROCESS_SPAN)),
+    ]),
+    part([
+      ...(sabe
         ? stepHeading("Step 3: SABE Upper Bound (Howe's Approximation)", "Step 3: SABE Upper Bound (Howe's Approximation)", SABE.color)
-        : stepHeading('Step 3: ABE 置信区间', 'Step 3: ABE Confidence Interval', ABE.color),
+        : stepHeading('Step 3: ABE 置信区间', 'Step 3: ABE Confidence Interval', ABE.color)),
       stepTable(step3),
-      excelBlank(),
-      stepHeading('Step 4: BE 判定结论', '', STEP_PURPLE, ''),
-      text([conclusionZh(r)], { ...only('excel'), style: { bold: true, size: 11, color: v.color, fill: v.fill, height: 28 }, span: 6 }),
-      text([conclusionEn(r, 'Conclusion: ', '')], { ...only('pdf'), style: { bold: true, size: 10, color: v.color } }),
-      text([conclusionZh(r)], { ...only('word'), style: { bold: true, size: 10, color: v.color, fill: v.fill } }),
-    ],
-  }
+    ]),
+    part(
+      [
+        ...stepHeading('Step 4: BE 判定结论', '', STEP_PURPLE, ''),
+        excelLine(conclusionZh(r), { bold: true, size: 11, color: v.color, fill: v.fill, height: 28 }, PROCESS_SPAN),
+        text([conclusionEn(r, 'Conclusion: ', '')], { ...only('pdf'), style: { bold: true, size: 10, color: v.color } }),
+        text([conclusionZh(r)], { ...only('word'), style: { bold: true, size: 10, color: v.color, fill: v.fill } }),
+      ],
+      2,
+    ),
+  ]
 }
 
 function processOpening(wordChapter: string): Section {
   return {
     option: 'calculationProcess',
-    sheet: { name: '计算过程', span: 6, widths: [28, 18, 18, 18, 18, 18], defaultWidth: 20 },
-    blocks: [
-      heading('IVPT 生物等效性统计分析 - 详细计算过程', { ...only('excel'), style: { bold: true, size: 14, height: 36, align: 'center' } }),
-      chapter(wordChapter),
-    ],
+    sheet: { name: '计算过程', span: PROCESS_SPAN, widths: [28, 18, 18, 18, 18, 18], defaultWidth: 20 },
+    blocks: [excelLine('IVPT 生物等效性统计分析 - 详细计算过程', TITLE_EXCEL, PROCESS_SPAN), chapter(wordChapter)],
   }
 }
 
@@ -543,26 +575,24 @@ export function buildIvptModel(result: IvptFileResult, options: ReportOptions = 
   const num = numbers(places)
   const endpoints = [shownResult(result.details.amt), shownResult(result.details.jmax)]
   const verdictZh = result.pass ? '通过 (PASS)' : '未通过 (FAIL)'
+  const metaZh = `源文件: ${result.fileName}    |    计算时间: ${result.timestamp}    |    总结论: ${verdictZh}`
   const raw = options.includeRawData === true
 
   return {
-    title: byFormat({ csv: '', pdf: 'IVPT Bioequivalence Statistical Analysis Report' }, 'IVPT 体外渗透试验 - 生物等效性统计分析报告'),
-    titleStyle: byFormat({ excel: { bold: true, size: 14, height: 36, align: 'center' }, pdf: { bold: true, size: 18 }, word: { bold: true, size: 16 } }),
-    meta: [
-      byFormat(
-        { csv: '', pdf: `Source: ${result.fileName}  |  Time: ${result.timestamp}  |  Conclusion: ${result.pass ? 'PASS' : 'FAIL'}` },
-        `源文件: ${result.fileName}    |    计算时间: ${result.timestamp}    |    总结论: ${verdictZh}`,
-      ),
-    ],
-    metaStyle: byFormat({ excel: { size: 9, color: GREY, height: 22, align: 'center' }, pdf: { size: 9, color: '646464' }, word: { size: 8, color: GREY } }),
+    // The workbook writes its title and source line itself (excelOpening), bordered like its other styled cells.
+    title: byFormat({ csv: '', excel: '', pdf: 'IVPT Bioequivalence Statistical Analysis Report' }, TITLE_ZH),
+    titleStyle: byFormat({ pdf: { bold: true, size: 18 }, word: { bold: true, size: 16 } }),
+    meta: [byFormat({ csv: '', excel: '', pdf: `Source: ${result.fileName}  |  Time: ${result.timestamp}  |  Conclusion: ${result.pass ? 'PASS' : 'FAIL'}` }, metaZh)],
+    metaStyle: byFormat({ pdf: { size: 9, color: '646464' }, word: { size: 8, color: GREY } }),
     documentTitle: `IVPT Report - ${result.fileName}`,
     sections: [
       csvSection(endpoints, num),
+      excelOpening(metaZh),
       summarySection(endpoints, num),
       ...endpoints.map((r) => parameterSection(r, num)),
       ...rawSections(endpoints, num, true),
       processOpening(raw ? '四、详细计算过程' : '三、详细计算过程'),
-      ...endpoints.map((r) => processSection(r, num)),
+      ...endpoints.flatMap((r) => processSections(r, num)),
     ],
     page: {
       orientation: 'landscape',

@@ -16,7 +16,7 @@ import {
   shownResult,
 } from '../../../src/pages/IVPT/display'
 import { cellLogValue, findIvptColumns, mapImportToIvptData } from '../../../src/pages/IVPT/mapping'
-import { previewRows, unassignedLabelLines, unassignedLabels } from '../../../src/pages/IVPT/preview'
+import { balancedByLabels, resultLabelNotice, unassignedLabelsOf, unassignedLabelsOfFile, unassignedLabelText } from '../../../src/pages/IVPT/labels'
 import { buildIvptFileResult, ivptSkipReasons, runIvptCalculation } from '../../../src/pages/IVPT/run'
 import { formatFixed, IVPT_SETTINGS_KEY, storedDecimalPlaces, useIvptSettings } from '../../../src/pages/IVPT/settings'
 import { fileResult, ivptResult, NO_INTERVAL } from './fixtures'
@@ -167,6 +167,7 @@ describe('rows whose label counts as neither product', () => {
   // Row 3 of the file is empty (skipped), so the data rows sit on rows 2 and 4 onwards.
   const rowIndex = (k: number) => (k === 0 ? 2 : k + 3)
   const file = {
+    name: 'f.csv',
     headers: ['donor', 'replicate', 'Treatment ', 'AMT', 'Jmax'],
     data: labels.map(([label], k) => ({ donor: k + 1, replicate: 1, 'Treatment ': label, AMT: 1, Jmax: 1 })),
     validation: {
@@ -178,25 +179,51 @@ describe('rows whose label counts as neither product', () => {
     },
   }
 
-  it('counts them, names the first five with the row in the file, and says what to do', () => {
-    const rows = previewRows(file.data as never, file.validation as never)
-    const found = unassignedLabels(rows, 'Treatment ')
-    const expected = labels.flatMap(([label, neither], k) => (neither ? [{ number: rowIndex(k), label: label === null ? '' : String(label) }] : []))
-    expect(found.count).toBe(expected.length)
-    expect(found.first).toEqual(expected.slice(0, 5))
-    expect(unassignedLabelLines(found, 'Treatment ')).toEqual([
-      '处理标签提示: 发现 8 行的 Treatment 既不是 T 也不是 R,这些行不会计入受试制剂或参比制剂',
-      '第 6 行 "R "; 第 7 行 " T"; 第 8 行 "T1"; 第 9 行 "REF"; 第 10 行 "ß" 等 8 行',
-      '请将这些行的标签改为 T 或 R(前后不能有空格),保存后重新导入文件',
-    ])
+  it('counts them, names the first five with the row in the file, and says what happens to them', () => {
+    const named = unassignedLabelsOfFile(file as never)!
+    const expected = labels.flatMap(([label, neither], k) => (neither ? [{ row: rowIndex(k), label: label === null ? '' : String(label) }] : []))
+    expect(named.found).toEqual({ count: expected.length, first: expected.slice(0, 5) })
+    // one row per donor: the T and R rows all count 1
+    expect(named.balanced).toBe(true)
+    expect(unassignedLabelText(named.found, false)).toBe(
+      '有 8 行的制剂标签既不是 T 也不是 R（第 6 行 "R "、第 7 行 " T"、第 8 行 "T1"、第 9 行 "REF"、第 10 行 "ß" 等），' +
+        '这些行按参比制剂计入例数、自由度和回归，数据按不平衡设计计算，所有结果都会因此改变；如非有意，请在文件中改为 T 或 R 后重新计算',
+    )
     // the same comparison as the rows sent: the test and reference rows keep their labels
-    expect(mapImportToIvptData({ name: 'f', ...file } as never).map((r) => r.treat).slice(0, 4)).toEqual(['T', 't', 'r', 'R '])
+    expect(mapImportToIvptData(file as never).map((r) => r.treat).slice(0, 4)).toEqual(['T', 't', 'r', 'R '])
+  })
+
+  it('names only rows the calculation keeps, cuts long labels and shows control characters', () => {
+    const rows: IvptDataRow[] = [
+      { donor: 1, replicate: 1, treat: 'X', amt: 0, jmax: 1 }, // no log value for AMT: dropped by the calculation
+      { donor: 1, replicate: 2, treat: 'X', amt: 0, jmax: 1, lamt: -0.5 }, // a supplied log value keeps it
+      { donor: 1, replicate: 3, treat: 'R\t', amt: 1, jmax: 1, ljmax: null },
+      { donor: 1, replicate: 4, treat: 'Y'.repeat(40), amt: 1, jmax: 1 },
+      { donor: 1, replicate: 5, treat: 'Z', amt: 1, jmax: Number.POSITIVE_INFINITY },
+    ]
+    const found = unassignedLabelsOf(rows, [2, 3, 4, 5, 6])
+    expect(found).toEqual({ count: 3, first: [{ row: 3, label: 'X' }, { row: 4, label: 'R\t' }, { row: 5, label: 'Y'.repeat(32), cut: true }] })
+    expect(unassignedLabelText(found, true)).toBe(
+      `有 3 行的制剂标签既不是 T 也不是 R（第 3 行 "X"、第 4 行 "R\\t"、第 5 行 "${'Y'.repeat(32)}…"），` +
+        '这些行计入总例数和供体数，但不计入受试制剂或参比制剂的均值、变异和置信区间；如非有意，请在文件中改为 T 或 R 后重新计算',
+    )
+  })
+
+  it.each([
+    // two donors, two T and two R each
+    ['balanced', ['R', 'R', 'T', 'T', 'R', 'R', 'T', 'T'], true],
+    // one "R " turns it unbalanced: donor 2 has one R and two T
+    ['one "R "', ['R', 'R', 'T', 'T', 'R ', 'R', 'T', 'T'], false],
+    // an extra row of another label leaves the counts of T and R as they were
+    ['an extra "X"', ['R', 'R', 'T', 'T', 'R', 'R', 'T', 'T', 'X'], true],
+  ])('the design of %s is balanced: %s', (_name, treats, balanced) => {
+    const rows = treats.map((treat, k) => ({ donor: k < 4 ? 1 : 2, replicate: 1, treat, amt: 1, jmax: 1 }))
+    expect(balancedByLabels(rows)).toBe(balanced)
   })
 
   it('finds nothing without a treat column or when every label is T or R', () => {
-    const rows = previewRows(file.data.slice(0, 3) as never, null)
-    expect(unassignedLabels(rows, 'Treatment ')).toEqual({ count: 0, first: [] })
-    expect(unassignedLabels(previewRows(file.data as never, null), undefined)).toEqual({ count: 0, first: [] })
+    expect(unassignedLabelsOfFile({ ...file, data: file.data.slice(0, 3), validation: null } as never)).toBeNull()
+    expect(unassignedLabelsOfFile({ ...file, headers: ['donor', 'replicate', 'AMT', 'Jmax'] } as never)).toBeNull()
   })
 })
 
@@ -279,6 +306,48 @@ describe('runIvptCalculation', () => {
     expect(s.shown()).toEqual([])
     expect(s.records).toEqual([])
     expect(s.messages).toEqual([['error', '文件 b.csv 计算失败: boom', '计算错误']])
+  })
+
+  it('keeps the rows labelled neither T nor R with the result, through the history and back', async () => {
+    const { restoredIvptResults } = await import('../../../src/pages/IVPT/historyRecord')
+    const validation = {
+      ...VALID,
+      row_validations: [
+        { row_index: 1, status: 'header', errors: [] },
+        { row_index: 2, status: 'valid', errors: [] },
+        { row_index: 3, status: 'skipped', errors: [] },
+        { row_index: 4, status: 'valid', errors: [] },
+        { row_index: 5, status: 'valid', errors: [] },
+      ],
+    }
+    const rows = [
+      [1, 1, 'R', 1, 1],
+      [1, 2, 'R ', 1, 1],
+      [1, 1, 'T', 1, 1],
+    ]
+    const unbalanced = (over: Partial<IvptResult> = {}) => [ivptResult({ dataType: 'Unbalanced', ...over }), ivptResult({ endpoint: 'Jmax', dataType: 'Unbalanced', ...over })]
+    const s = setup([unbalanced(), unbalanced()])
+    const outcome = await runIvptCalculation(
+      [importFile(HEADERS, rows, validation, 'a.csv'), importFile(HEADERS, [[1, 1, 'R', 1, 1]], VALID, 'b.csv')],
+      s.deps as never,
+    )
+    const [labelled, plain] = outcome!.results
+    expect(labelled.unassignedLabels).toEqual({ count: 1, first: [{ row: 4, label: 'R ' }] })
+    expect('unassignedLabels' in plain).toBe(false)
+    const text =
+      '有 1 行的制剂标签既不是 T 也不是 R（第 4 行 "R "），这些行按参比制剂计入例数、自由度和回归，数据按不平衡设计计算，所有结果都会因此改变；如非有意，请在文件中改为 T 或 R 后重新计算'
+    expect(resultLabelNotice(labelled)).toBe(text)
+
+    const stored = JSON.parse(JSON.stringify((s.records[0] as { resultData: unknown[] }).resultData))
+    const reopened = restoredIvptResults(stored)
+    expect(reopened.map(resultLabelNotice)).toEqual([text, null])
+    // a record stored before the rows were kept shows nothing; a damaged one names what it can
+    const { unassignedLabels: _kept, ...older } = stored[0]
+    expect(resultLabelNotice(restoredIvptResults([older])[0])).toBeNull()
+    expect(resultLabelNotice({ ...labelled, unassignedLabels: { count: 2, first: [{ row: '4' }, null] } })).toBe(
+      '有 2 行的制剂标签既不是 T 也不是 R，这些行按参比制剂计入例数、自由度和回归，数据按不平衡设计计算，所有结果都会因此改变；如非有意，请在文件中改为 T 或 R 后重新计算',
+    )
+    expect([{ count: 0, first: [] }, { count: 1 }, 'x'].map((kept) => resultLabelNotice({ ...labelled, unassignedLabels: kept } as never))).toEqual([null, null, null])
   })
 
   it('writes the stored point estimates with trailing zeros, N/A without an estimate', () => {

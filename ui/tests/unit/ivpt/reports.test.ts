@@ -122,6 +122,47 @@ describe('Excel report', () => {
     expect(process.getCell(`B${dfRow}`).value).toBe(1)
   }, LONG)
 
+  it('borders every styled cell, fills the parameter sub-headers and leaves the free rows empty', async () => {
+    // Jmax reference-scaled, AMT without an interval: every kind of line of the three sheets
+    const book = await workbook(fileResult({}, NO_INTERVAL, { swr: 0.4 }))
+    const thin = { style: 'thin', color: { argb: 'FFD1D5DB' } }
+    for (const sheet of book.worksheets) {
+      sheet.eachRow((r, n) =>
+        r.eachCell((c) => {
+          const where = `${sheet.name}!${c.address} (row ${n})`
+          expect([c.border?.top, c.border?.left, c.border?.bottom, c.border?.right], where).toEqual([thin, thin, thin, thin])
+        }),
+      )
+    }
+    const summary = book.getWorksheet('统计结果')!
+    const subHeaders = [...Array(summary.rowCount).keys()].map((i) => summary.getRow(i + 1)).filter((r) => r.getCell(1).value === '参数')
+    expect(subHeaders).toHaveLength(2)
+    for (const r of subHeaders) {
+      expect([1, 2, 3, 4, 5, 6].map((c) => [r.getCell(c).value, (r.getCell(c).fill as ExcelJS.FillPattern).fgColor?.argb])).toEqual(
+        ['参数', '值', '参数', '值', '参数', '值'].map((v) => [v, 'FFF8FAFC']),
+      )
+    }
+
+    // the free rows hold no cell at all: after the sheet title and each endpoint title, before
+    // every step, and two before the next endpoint
+    const process = book.getWorksheet('计算过程')!
+    // (read through `values`: getCell would add the cell it asks for)
+    const cellCounts = [...Array(process.rowCount).keys()].map((i) => process.getRow(i + 1).cellCount)
+    const firstCells = [...Array(process.rowCount).keys()].map((i) => (process.getRow(i + 1).values as unknown[])[1])
+    const rowOf = (text: string, from = 0) => firstCells.indexOf(text, from) + 1
+    const free: number[] = [2]
+    for (const endpoint of ['AMT', 'Jmax']) {
+      const start = rowOf(`▶ ${endpoint} 计算过程`)
+      free.push(start + 1)
+      for (const step of ['Step 2: 计算点估计及标准误', 'Step 4: BE 判定结论']) free.push(rowOf(step, start) - 1)
+      free.push(firstCells.findIndex((v, i) => i >= start && typeof v === 'string' && v.startsWith('Step 3')))
+    }
+    free.push(rowOf('▶ Jmax 计算过程') - 2, rowOf('▶ Jmax 计算过程') - 1)
+    expect(free.every((n) => n > 1)).toBe(true)
+    const empty = cellCounts.flatMap((count, i) => (count === 0 ? [i + 1] : []))
+    expect(empty).toEqual([...new Set(free)].sort((a, b) => a - b))
+  }, LONG)
+
   it('writes "N/A" texts where no interval was formed, and the reason', async () => {
     const book = await workbook(fileResult({}, NO_INTERVAL), { includeRawData: false, includeCalculationProcess: false })
     expect(book.worksheets.map((w) => w.name)).toEqual(['统计结果'])

@@ -17,6 +17,7 @@ import DataPreview from '../../../src/pages/IVPT/DataPreview.vue'
 import DataVisualization from '../../../src/pages/IVPT/DataVisualization.vue'
 import EndpointCard from '../../../src/pages/IVPT/EndpointCard.vue'
 import ProcessSection from '../../../src/pages/IVPT/ProcessSection.vue'
+import ResultDetail from '../../../src/pages/IVPT/ResultDetail.vue'
 import ResultList from '../../../src/pages/IVPT/ResultList.vue'
 import { IVPT_SETTINGS_KEY, useIvptSettings } from '../../../src/pages/IVPT/settings'
 import type { ImportedFile } from '../../../src/api/importTypes'
@@ -187,23 +188,52 @@ describe('DataPreview', () => {
   })
 
   it('names the rows whose label is neither T nor R, with the label quoted and its blanks kept', async () => {
+    // two donors with two T and two R rows each, in file rows 2 to 9 (and a tenth row when given)
     const labelled = (treats: string[]): ImportedFile => ({
       name: 'b.csv',
       headers: ['donor', 'replicate', 'treat', 'AMT', 'Jmax'],
-      data: treats.map((treat, k) => ({ donor: 1 + (k >> 1), replicate: 1, treat, AMT: 1, Jmax: 1 })),
+      data: treats.map((treat, k) => ({ donor: 1 + Math.min(1, k >> 2), replicate: 1, treat, AMT: 1, Jmax: 1 })),
       validation: null as never,
     })
-    const w = mount(DataPreview, { props: { file: labelled(['T', 'R', 't', 'R ']) } })
+    const w = mount(DataPreview, { props: { file: labelled(['T', 'T', 'R', 'R', 'T', 't', 'r', 'R ']) } })
     await flushPromises()
-    const box = w.get('[data-testid="ivpt-preview-label-box"]')
-    expect(box.text()).toContain('发现 1 行的 treat 既不是 T 也不是 R')
-    const rows = w.get('[data-testid="ivpt-preview-label-rows"]')
-    expect(rows.element.textContent).toBe('第 5 行 "R "')
-    expect(rows.classes()).toContain('whitespace-pre-wrap')
-    expect(box.text()).toContain('请将这些行的标签改为 T 或 R')
+    const box = () => w.get('[data-testid="ivpt-preview-label-box"]')
+    expect(box().element.textContent).toBe(
+      '有 1 行的制剂标签既不是 T 也不是 R（第 9 行 "R "），这些行按参比制剂计入例数、自由度和回归，数据按不平衡设计计算，所有结果都会因此改变；如非有意，请在文件中改为 T 或 R 后重新计算',
+    )
+    expect(box().classes()).toContain('whitespace-pre-wrap')
 
-    await w.setProps({ file: labelled(['T', 'R', 't', 'r']) })
+    // an extra row of another label leaves the design balanced: it counts in the totals only
+    await w.setProps({ file: labelled(['T', 'T', 'R', 'R', 'T', 't', 'r', 'R', 'X']) })
+    expect(box().element.textContent).toBe(
+      '有 1 行的制剂标签既不是 T 也不是 R（第 10 行 "X"），这些行计入总例数和供体数，但不计入受试制剂或参比制剂的均值、变异和置信区间；如非有意，请在文件中改为 T 或 R 后重新计算',
+    )
+
+    await w.setProps({ file: labelled(['T', 'T', 'R', 'R', 'T', 't', 'r', 'R']) })
     expect(w.find('[data-testid="ivpt-preview-label-box"]').exists()).toBe(false)
+  })
+})
+
+describe('a result calculated with rows labelled neither T nor R', () => {
+  const labels = { count: 7, first: [2, 3, 4, 5, 6].map((row) => ({ row, label: 'R ' })) }
+  const TEXT =
+    '有 7 行的制剂标签既不是 T 也不是 R（第 2 行 "R "、第 3 行 "R "、第 4 行 "R "、第 5 行 "R "、第 6 行 "R " 等），' +
+    '这些行按参比制剂计入例数、自由度和回归，数据按不平衡设计计算，所有结果都会因此改变；如非有意，请在文件中改为 T 或 R 后重新计算'
+  const labelled = () => fileResult({ unassignedLabels: labels }, { dataType: 'Unbalanced' }, { dataType: 'Unbalanced' })
+
+  it('names them in the detail and marks its line in the list; a result without them shows neither', async () => {
+    const detail = mount(ResultDetail, { props: { result: labelled() } })
+    await flushPromises()
+    expect(detail.get('[data-testid="ivpt-result-label-box"]').element.textContent).toBe(TEXT)
+    const list = mount(ResultList, { props: { results: [labelled(), fileResult()] } })
+    const marks = list.findAll('[data-cell="labels"]')
+    expect(marks.map((m) => [m.text(), m.attributes('title')])).toEqual([['7 行标签非 T/R', TEXT]])
+    detail.unmount()
+
+    const plain = mount(ResultDetail, { props: { result: fileResult() } })
+    await flushPromises()
+    expect(plain.find('[data-testid="ivpt-result-label-box"]').exists()).toBe(false)
+    plain.unmount()
   })
 })
 
