@@ -100,7 +100,7 @@ describe('parsePbeWorkbook', () => {
     rows.splice(3, 0, [], [null, null])
     ;(rows[5] as unknown[])[0] = ''
     const v = parsePbeWorkbook([{ name: 'S', rows }], 'a.csv').validation
-    expect(v.rowErrors).toEqual([{ row: 6, column: 'Batches', message: '[S] 批次不能为空', value: '' }])
+    expect(v.rowErrors).toEqual([{ row: 6, column: 'Batches', message: '[S] 批次不能为空', value: '', sheet: 'S' }])
     expect(v.totalRows).toBe(rows.length)
   })
 
@@ -185,7 +185,7 @@ describe('validatePbeRows', () => {
 
   it('gives the cell text of a bad container and the column used', () => {
     const out = check([1, 'abc', 'B', 'REF', 1])
-    expect(out.rowErrors).toEqual([{ row: 2, column: 'Container', message: '[S] 容器编号必须是正整数', value: 'abc' }])
+    expect(out.rowErrors).toEqual([{ row: 2, column: 'Container', message: '[S] 容器编号必须是正整数', value: 'abc', sheet: 'S' }])
   })
 
   it('keeps a row with values only in an extra headed column, with five errors', () => {
@@ -247,7 +247,7 @@ describe('a batch column headed like a property of every object', () => {
     const header = [name, ...TEMPLATE_HEADER.slice(1)]
     const file = parsePbeWorkbook([{ name: 'S', rows: [header, ...cells()] as PbeSheet['rows'] }], 'f.xlsx')
     expect(batches(file)).toEqual(expected)
-    expect(file.validation.rowErrors).toEqual([{ row: 5, column: name, message: '[S] 批次不能为空', value: '' }])
+    expect(file.validation.rowErrors).toEqual([{ row: 5, column: name, message: '[S] 批次不能为空', value: '', sheet: 'S' }])
 
     // The first-sheet road: rows as JSON.parse gives them, empty cells left out.
     const rows = cells().map((r) => JSON.parse(JSON.stringify(Object.fromEntries(header.map((h, i) => [h, r[i]])))))
