@@ -57,16 +57,16 @@ function withStageNames(text: string, stageName: (code: string) => string): stri
  * refused a design with gaps, the gaps.
  */
 export async function calculatePbeFile(file: PbeImportedFile, calculate: PbeCalculate, at?: () => Date): Promise<PbeResultItem> {
-  const lead = `文件 ${file.name} 计算失败: `
+  const lead = `文件 ${file.name} 计算失败:`
   if (!file.validation.headerValid) {
     const check = validatePbeHeaders(file.headers)
     const message = check.valid ? file.validation.headerErrors.join('；') : check.messages.join('；')
-    throw new Error(`${lead}${message}。${HEADER_ROW_ADVICE}`)
+    throw new Error(`${lead} ${message}。${HEADER_ROW_ADVICE}`)
   }
   const rowErrors = rowErrorSummary(file)
   const fail = (reason: string, extra: string[] = []): never => {
     const more = extra.length > 0 ? `\n${extra.map((l) => `  - ${l}`).join('\n')}` : ''
-    const before = rowErrors ? `\n${rowErrorText(rowErrors)}\n其他问题: ` : ''
+    const before = rowErrors ? `\n${rowErrorText(rowErrors)}\n其他问题: ` : ' '
     throw new Error(`${lead}${before}${reason}${more}`)
   }
   let prepared: PbePreparedInput
