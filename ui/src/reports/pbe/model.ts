@@ -304,6 +304,10 @@ function rawSections(item: PbeResultItem, chapter: string): Section[] {
   const n = rows.length
   const cellText = (v: unknown) => (v === undefined || v === null ? '' : String(v))
   const productHeader = headers[3]
+  // A header text given to several columns holds one value per row: it is written under the first
+  // of them, the others stay empty.
+  const seen = new Set<string>()
+  const written = headers.map((h) => !seen.has(h) && (seen.add(h), true))
   const indexStyle = byFormat<Style | undefined>({ excel: { mono: false, size: 9, color: '9CA3AF', align: 'center' } })
   const valueCell = (v: unknown, fill: string | undefined): Cell => {
     const style = fill ? { fill } : undefined
@@ -332,7 +336,9 @@ function rawSections(item: PbeResultItem, chapter: string): Section[] {
           rows.map((r, i) =>
             row([
               { text: String(i + 1), value: i + 1, style: indexStyle },
-              ...headers.map((h) => valueCell(rowCell(r, h), h === productHeader ? productFill(rowCell(r, h)) : undefined)),
+              ...headers.map((h, c) =>
+                written[c] ? valueCell(rowCell(r, h), h === productHeader ? productFill(rowCell(r, h)) : undefined) : cell(''),
+              ),
             ]),
           ),
           {

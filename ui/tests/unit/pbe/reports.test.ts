@@ -153,6 +153,22 @@ describe('Excel report', () => {
   )
 })
 
+describe('raw rows under a repeated header', () => {
+  it(
+    'writes the value under the first of the columns only (as the page reads it), the other empty',
+    async () => {
+      const headers = ['Batch', 'Container', 'Stage', 'Product', 'Value', 'Value']
+      const rawData = [{ Batch: 'B1', Container: 1, Stage: 'B', Product: 'REF', Value: 2.5, Value_1: 9 }]
+      const book = new ExcelJS.Workbook()
+      await book.xlsx.load((await buildPbeReportBytes(item({}, { rawData, rawHeaders: headers }), { format: 'excel', includeRawData: true })) as never)
+      const raw = book.getWorksheet('原始数据')!
+      expect((raw.getRow(4).values as unknown[]).slice(1)).toEqual(['#', ...headers])
+      expect((raw.getRow(5).values as unknown[]).slice(1)).toEqual([1, 'B1', 1, 'B', 'REF', 2.5, ''])
+    },
+    SLOW,
+  )
+})
+
 const pdftotext = ['/usr/bin/pdftotext'].find(existsSync)
 
 describe('PDF and Word reports', () => {

@@ -1,7 +1,7 @@
 // Bad values of a PBE file are named: the row in the file, the column, the value and what is wrong,
 // in the list the preview shows and in the text of a run that fails on the file.
 import { describe, expect, it, vi } from 'vitest'
-import type { PbeResult } from '../../../src/api/command-bridge'
+import type { PbeInput, PbeResult } from '../../../src/api/command-bridge'
 import { rowErrorLine, rowErrorSummary } from '../../../src/pages/PBE/rowErrors'
 import { calculatePbeFile } from '../../../src/pages/PBE/run'
 import { parsePbeWorkbook, type PbeSheet } from '../../../src/pages/PBE/workbook'
@@ -73,9 +73,8 @@ describe('a bad value is named by row, column and value', () => {
   })
 
   it('names the sheet and its own row when sheets are merged', () => {
-    const second = smallSheet('受试制剂')
-    second.rows = second.rows.map((r, i) => (i === 2 ? [...r.slice(0, 4), '2,5'] : r)) as PbeSheet['rows']
-    const file = parsePbeWorkbook([smallSheet('参比制剂'), { ...second, firstRow: 2 }], 'book.xlsx')
+    const rows = smallSheet().rows.map((r, i) => (i === 2 ? [...r.slice(0, 4), '2,5'] : r))
+    const file = parsePbeWorkbook([smallSheet('参比制剂'), { name: '受试制剂', firstRow: 2, rows }], 'book.xlsx')
     expect(file.validation.rowErrors.map(rowErrorLine)).toEqual([
       '第 29 行（工作表 "受试制剂" 第 4 行）' +
         '，"In vitro measurement" 列，值 "2,5"：测量值必须为正数（数值中有逗号：请用 "." 作小数点，不要用千位分隔符）',
@@ -88,11 +87,18 @@ describe('a bad value is named by row, column and value', () => {
 })
 
 describe('a run that fails on such a file', () => {
+  /** The text a run shows for the file. */
+  const refusal = (run: Promise<unknown>): Promise<string> =>
+    run.then(
+      () => 'no failure',
+      (e: Error) => e.message,
+    )
+
   const DESIGN = '参比制剂的数据与声明的设计不符：声明 3 个阶段，批次 A1 的容器 1 有 2 个测量值；每个容器在每个阶段应各有一个测量值'
 
   it('gives the bad values first, then the command’s reason, stages as the file writes them', async () => {
-    const calculate = vi.fn(async () => Promise.reject(new Error(DESIGN)))
-    const failure = await calculatePbeFile(withCell(4, '3,05'), calculate).catch((e: Error) => e.message)
+    const calculate = vi.fn(async (_input: PbeInput): Promise<PbeResult> => Promise.reject(new Error(DESIGN)))
+    const failure = await refusal(calculatePbeFile(withCell(4, '3,05'), calculate))
     expect(failure).toBe(
       '文件 study.csv 计算失败:\n' +
         '文件中有 1 处数据错误（涉及 1 行）:\n' +
@@ -101,7 +107,7 @@ describe('a run that fails on such a file', () => {
         `其他问题: ${DESIGN}\n` +
         '  - 参比制剂批次 A1 容器 1 缺少阶段 末期',
     )
-    expect(calculate.mock.calls[0][0].referenceData.map((m: { stage: string }) => m.stage)).toContain('E')
+    expect(calculate.mock.calls[0][0].referenceData.map((m) => m.stage)).toContain('E')
   })
 
   it('names a stage the command found twice by the file’s spellings', async () => {
@@ -109,7 +115,7 @@ describe('a run that fails on such a file', () => {
     const rows = csvRows()
     rows[2] = [...rows[2].slice(0, 2), 'End', ...rows[2].slice(3)]
     const file = parsePbeWorkbook([{ name: 'Sheet1', rows: rows as PbeSheet['rows'] }], 'b.csv')
-    const failure = await calculatePbeFile(file, async () => Promise.reject(new Error(twice))).catch((e: Error) => e.message)
+    const failure = await refusal(calculatePbeFile(file, async () => Promise.reject(new Error(twice))))
     expect(failure.split('\n')[0]).toBe(
       '文件 b.csv 计算失败: 参比制剂的数据与声明的设计不符：批次 A1 的容器 1 在阶段 End/末期 有不止一个测量值；每个容器在每个阶段应各有一个测量值',
     )
@@ -121,7 +127,7 @@ describe('a run that fails on such a file', () => {
     const rows = [['PBE 稳定性研究 2024'], [], ...smallSheet().rows] as PbeSheet['rows']
     const file = parsePbeWorkbook([{ name: 'Sheet1', rows }], 'titled.xlsx')
     expect(file.validation.headerValid).toBe(false)
-    const failure = await calculatePbeFile(file, calculate).catch((e: Error) => e.message)
+    const failure = await refusal(calculatePbeFile(file, calculate))
     expect(failure).toBe(
       '文件 titled.xlsx 计算失败: 表头数量不足: 期望至少 5 列,实际 1 列。' +
         '表格最上面有内容的一行被当作表头读取：请确认这一行是批次、容器、阶段、产品、测量值 5 列的表头；如表头上方有标题或说明行，请删除后重新导入。',
@@ -130,9 +136,8 @@ describe('a run that fails on such a file', () => {
   })
 
   it('says nothing of row errors when the file has none', async () => {
-    const failure = await calculatePbeFile(parsePbeWorkbook([smallSheet()], 'c.csv'), async () => Promise.reject(new Error('参比制剂数据为空'))).catch(
-      (e: Error) => e.message,
-    )
+    const file = parsePbeWorkbook([smallSheet()], 'c.csv')
+    const failure = await refusal(calculatePbeFile(file, async () => Promise.reject(new Error('参比制剂数据为空'))))
     expect(failure).toBe('文件 c.csv 计算失败: 参比制剂数据为空')
   })
 })
