@@ -240,6 +240,7 @@ run.test(
       sheet.addRow(l.split(',').map((v, i) => (i === 1 || i === 4) && v !== 'Bottle' && v !== '检测值' ? Number(v) : v))
     }
     await book.xlsx.writeFile(titled)
+    await byTestId(page, 'PBE-tab-input').click()
     host.dialogAnswers.push([titled])
     await byTestId(page, 'file-list-add').click()
     await byTestId(page, 'pbe-header-advice').waitFor()
