@@ -44,17 +44,13 @@ export function toPbeInput(file: PbeImportedFile): PbeInput {
   return runToEnd(inputSteps(file)).input
 }
 
-/** toPbeInput with the page's thread given back every few thousand rows. */
-export async function toPbeInputInSlices(file: PbeImportedFile): Promise<PbeInput> {
-  return (await runInSlices(inputSteps(file))).input
-}
-
 /** The command input and, for messages, each stage code's name as the file writes it. */
 export interface PbePreparedInput {
   input: PbeInput
   stageName: (code: string) => string
 }
 
+/** toPbeInput with the stage names, the page's thread given back every few thousand rows. */
 export function preparePbeInputInSlices(file: PbeImportedFile): Promise<PbePreparedInput> {
   return runInSlices(inputSteps(file))
 }
