@@ -200,5 +200,63 @@ run.test(
   { path: '/pbe' },
 )
 
+run.test(
+  'a decimal comma is named in the preview and in the refused run; a title above the table refuses the run with the header message',
+  async ({ page, host }) => {
+    // pbe-small.csv with one blank line after its first record and the third measurement
+    // (A1, container 1, 末期, R) written with a decimal comma: the file's line 5.
+    const lines = (await readFile(SMALL, 'utf8')).trimEnd().split('\n')
+    assertEqual(lines[3], 'A1,1,末期,R,3.01', 'fixture line 4')
+    lines[3] = 'A1,1,末期,R,"3,05"'
+    lines.splice(2, 0, '')
+    const comma = path.join(work, '小数逗号.csv')
+    await writeFile(comma, `${lines.join('\n')}\n`)
+
+    host.dialogAnswers.push([comma])
+    await byTestId(page, 'file-list-add').click()
+    await byTestId(page, 'pbe-row-errors').waitFor()
+    const line = '第 5 行，"检测值" 列，值 "3,05"：测量值必须为正数（数值中有逗号：请用 "." 作小数点，不要用千位分隔符）'
+    assertEqual(await byTestId(page, 'pbe-row-errors-heading').innerText(), '文件中有 1 处数据错误（涉及 1 行）:', 'row errors heading')
+    assertEqual(await byTestId(page, 'pbe-row-error').allInnerTexts(), [line], 'row error lines')
+    const numbers = await byTestId(page, 'pbe-preview-table').locator('tbody tr:not([aria-hidden]) td:first-child').allInnerTexts()
+    assertEqual(numbers.slice(0, 4), ['2', '4', '5', '6'], 'preview rows numbered as in the file')
+    await screenshot(page, 'pbe-row-errors')
+
+    await byTestId(page, 'PBE-run').click()
+    const refused = await closeDialog(page)
+    assertEqual(refused.title, '计算错误', 'refusal title')
+    const expectedStart = `文件 小数逗号.csv 计算失败:\n文件中有 1 处数据错误（涉及 1 行）:\n  - ${line}\n请在文件中改正这些值后重新导入。\n其他问题: 参比制剂的数据与声明的设计不符`
+    assert(refused.message.startsWith(expectedStart), `refusal: ${refused.message}`)
+    assert(refused.message.endsWith('\n  - 参比制剂批次 A1 容器 1 缺少阶段 末期'), `stage as the file writes it: ${refused.message}`)
+    assertEqual(await page.evaluate(() => localStorage.getItem('calculation-history')), null, 'no history record')
+
+    // A workbook with a title and an empty row above its table.
+    const titled = path.join(work, 'titled.xlsx')
+    const book = new ExcelJS.Workbook()
+    const sheet = book.addWorksheet('数据')
+    sheet.addRow(['PBE 稳定性研究 2024'])
+    sheet.addRow([])
+    for (const l of (await readFile(SMALL, 'utf8')).trimEnd().split('\n')) {
+      sheet.addRow(l.split(',').map((v, i) => (i === 1 || i === 4) && v !== 'Bottle' && v !== '检测值' ? Number(v) : v))
+    }
+    await book.xlsx.writeFile(titled)
+    await byTestId(page, 'PBE-tab-input').click()
+    host.dialogAnswers.push([titled])
+    await byTestId(page, 'file-list-add').click()
+    await byTestId(page, 'pbe-header-advice').waitFor()
+    await byTestId(page, 'PBE-run').click()
+    const header = await closeDialog(page)
+    // Two files in the run, both refused; the titled one by its header row.
+    assert(
+      header.message.includes(
+        '• 文件 titled.xlsx 计算失败: 表头数量不足: 期望至少 5 列,实际 1 列。表格最上面有内容的一行被当作表头读取：请确认这一行是批次、容器、阶段、产品、测量值 5 列的表头；如表头上方有标题或说明行，请删除后重新导入。',
+      ),
+      `header refusal: ${header.message}`,
+    )
+    assert(!header.message.includes('未找到参比制剂(REF)数据'), `no REF message: ${header.message}`)
+  },
+  { path: '/pbe' },
+)
+
 await run.finish()
 await rm(work, { recursive: true, force: true })

@@ -41,21 +41,41 @@ const distinctCount = (values: Iterable<string>) => new Set(values).size
  * (the command could not take it).
  */
 export function toPbeInput(file: PbeImportedFile): PbeInput {
-  return runToEnd(inputSteps(file))
+  return runToEnd(inputSteps(file)).input
 }
 
-/** toPbeInput with the page's thread given back every few thousand rows. */
-export function toPbeInputInSlices(file: PbeImportedFile): Promise<PbeInput> {
+/** The command input and, for messages, each stage code's name as the file writes it. */
+export interface PbePreparedInput {
+  input: PbeInput
+  stageName: (code: string) => string
+}
+
+/** toPbeInput with the stage names, the page's thread given back every few thousand rows. */
+export function preparePbeInputInSlices(file: PbeImportedFile): Promise<PbePreparedInput> {
   return runInSlices(inputSteps(file))
 }
 
-function* inputSteps(file: PbeImportedFile): Steps<PbeInput> {
+/** Spellings of one stage kept for its name in messages. */
+const STAGE_SPELLINGS = 3
+
+/** A stage code's name: the file's spellings ("末期", "末期/End"), the code where the file wrote it so. */
+function stageNamer(spellings: ReadonlyMap<string, string[]>): (code: string) => string {
+  return (code) => {
+    const texts = spellings.get(code)
+    if (!texts || texts.length === 0) return code
+    const shown = texts.slice(0, STAGE_SPELLINGS).map((t) => (t === '' ? '(空)' : t))
+    return texts.length > STAGE_SPELLINGS ? `${shown.join('/')}等` : shown.join('/')
+  }
+}
+
+function* inputSteps(file: PbeImportedFile): Steps<PbePreparedInput> {
   const [batchKey, containerKey, stageKey, productKey, measurementKey] = columnKeys(file.headers)
   const referenceData: PbeMeasurement[] = []
   const testData: PbeMeasurement[] = []
   const productCode = memoized(normalizeProduct)
   const stageCode = memoized(normalizeStage)
   const stages = new Set<string>()
+  const spellings = new Map<string, string[]>()
   for (let i = 0; i < file.data.length; i++) {
     if (i > 0 && i % SLICE_ROWS === 0) yield
     const row = file.data[i]
@@ -70,19 +90,25 @@ function* inputSteps(file: PbeImportedFile): Steps<PbeInput> {
         `容器编号必须是整数，当前值: ${cellText(cell(containerKey)) || '(空)'}。请在文件中补全或改正容器编号后重新导入。`,
       )
     }
+    const stageText = cellText(cell(stageKey))
     const m: PbeMeasurement = {
       batch: cellText(cell(batchKey)),
       container,
-      stage: stageCode(cellText(cell(stageKey))),
+      stage: stageCode(stageText),
       product,
       measurement,
     }
     stages.add(m.stage)
+    let texts = spellings.get(m.stage)
+    if (!texts) spellings.set(m.stage, (texts = []))
+    const spelled = stageText.trim()
+    // One more than shown, so that the name can say there are others.
+    if (texts.length <= STAGE_SPELLINGS && !texts.includes(spelled)) texts.push(spelled)
     ;(product === 'REF' ? referenceData : testData).push(m)
   }
   if (referenceData.length === 0) throw new PbeInputError('未找到参比制剂(REF)数据')
   if (testData.length === 0) throw new PbeInputError('未找到受试制剂(TEST)数据')
-  return {
+  const input: PbeInput = {
     referenceData,
     testData,
     stageCount: stages.size,
@@ -91,6 +117,7 @@ function* inputSteps(file: PbeImportedFile): Steps<PbeInput> {
     referenceSamplesPerBatch: samplesPerBatch(referenceData),
     testSamplesPerBatch: samplesPerBatch(testData),
   }
+  return { input, stageName: stageNamer(spellings) }
 }
 
 const PRODUCT_NAMES = { REF: '参比制剂', TEST: '受试制剂' } as const
@@ -99,9 +126,10 @@ const MAX_LISTED = 5
 /**
  * Where the measurements do not fill the design counts derived from them: batches with another
  * number of containers than the samples per batch, containers without one measurement per stage.
- * Empty for a balanced design. The command refuses such data; these lines tell the user where.
+ * Empty for a balanced design. The command refuses such data; these lines tell the user where,
+ * naming stages by `stageName` (the file's own spelling).
  */
-export function pbeDesignWarnings(input: PbeInput): string[] {
+export function pbeDesignWarnings(input: PbeInput, stageName: (code: string) => string = (code) => code): string[] {
   const lines: string[] = []
   const stages = new Set([...input.referenceData, ...input.testData].map((m) => m.stage))
   const check = (list: readonly PbeMeasurement[], product: 'REF' | 'TEST', perBatch: number) => {
@@ -119,7 +147,7 @@ export function pbeDesignWarnings(input: PbeInput): string[] {
       if (containers.size !== perBatch) found.push(`${name}批次 ${batch} 有 ${containers.size} 个容器 (按每批 ${perBatch} 个计算)`)
       for (const [container, got] of containers) {
         const missing = [...stages].filter((s) => !got.includes(s))
-        if (missing.length > 0) found.push(`${name}批次 ${batch} 容器 ${container} 缺少阶段 ${missing.join(', ')}`)
+        if (missing.length > 0) found.push(`${name}批次 ${batch} 容器 ${container} 缺少阶段 ${missing.map(stageName).join(', ')}`)
         else if (got.length !== stages.size) found.push(`${name}批次 ${batch} 容器 ${container} 有 ${got.length} 个测量值 (应为 ${stages.size} 个)`)
       }
     }

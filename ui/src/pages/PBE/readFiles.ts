@@ -42,17 +42,30 @@ function withoutEmptyCells(row: Record<string, unknown>): PbeRow {
   return out
 }
 
+/** The import's notes on repeated headers and on columns left out under an empty header. */
+const isColumnNote = (m: string) => m.startsWith('提示: ') && (m.includes('（表头重复）') || m.includes('的表头为空'))
+
+/** The file row of each data row, from the import's row checks (the header is row 1). */
+function importRowNumbers(result: FileImportResult): number[] {
+  const kept = (result.validation.row_validations ?? []).filter((v) => v.status === 'valid' || v.status === 'invalid')
+  return result.data.map((_, k) => kept[k]?.row_index ?? k + 2)
+}
+
 /** The record of a file read through read_excel_files: its first sheet, marked as such, with the
- *  reason why all its sheets could not be read. */
+ *  reason why all its sheets could not be read and the import's notes on its columns. */
 export function fallbackRecord(result: FileImportResult, reason?: string): PbeImportedFile {
   const data = result.data.map(withoutEmptyCells)
+  const notes = result.validation.header_errors.filter(isColumnNote)
+  // The import keeps a repeated header's last column: only that column shows its values.
+  const last = new Map<string, number>()
+  result.headers.forEach((h, i) => last.set(h, i))
   return {
     name: result.name,
     data,
     headers: [...result.headers],
     validation: {
       headerValid: true,
-      headerErrors: reason ? [FALLBACK_NOTE, `未能读取全部工作表的原因: ${reason}`] : [FALLBACK_NOTE],
+      headerErrors: [FALLBACK_NOTE, ...(reason ? [`未能读取全部工作表的原因: ${reason}`] : []), ...notes],
       expectedHeaders: [...EXPECTED_HEADERS],
       actualHeaders: [...result.headers],
       rowErrors: [],
@@ -60,6 +73,8 @@ export function fallbackRecord(result: FileImportResult, reason?: string): PbeIm
       validRows: data.length,
       invalidRows: 0,
     },
+    rowNumbers: importRowNumbers(result),
+    headerKeys: result.headers.map((h, i) => (last.get(h) === i ? h : null)),
   }
 }
 

@@ -4,10 +4,11 @@ import type { PbeInput, PbeResult } from '../../api/command-bridge'
 import { runAnalysisFiles, type RunDialog, type RunOutcome } from '../../components/analysis/analysisRun'
 import { failureText } from '../../reports/exportRoad'
 import { formatFixed } from './format'
-import { pbeDesignWarnings, toPbeInputInSlices } from './input'
+import { pbeDesignWarnings, preparePbeInputInSlices, type PbePreparedInput } from './input'
+import { rowErrorSummary, rowErrorText } from './rowErrors'
 import { decidingFigures, localTimestamp, type PbeResultItem } from './resultItem'
 import type { NewHistoryRecord } from '../../stores/history'
-import type { PbeImportedFile } from './workbook'
+import { HEADER_ROW_ADVICE, validatePbeHeaders, type PbeImportedFile } from './workbook'
 
 export type PbeCalculate = (input: PbeInput) => Promise<PbeResult>
 
@@ -39,30 +40,52 @@ export function buildResultItem(file: PbeImportedFile, details: PbeResult, at: D
 }
 
 /**
+ * The command's text with its stage codes named as the file writes them. The command knows only
+ * the codes the page sent ("E"); the user knows the stage as "末期".
+ */
+function withStageNames(text: string, stageName: (code: string) => string): string {
+  return text.replace(/在阶段 (.+?) 有不止一个测量值/gu, (whole, code: string) => {
+    const name = stageName(code)
+    return name === code ? whole : `在阶段 ${name} 有不止一个测量值`
+  })
+}
+
+/**
  * One file of a run: its input, the command, its item. A failure is thrown as the file's text
- * "文件 {name} 计算失败: {reason}"; when the command refused a design with gaps, the gaps follow.
+ * "文件 {name} 计算失败: {reason}": a header row too short to name the five columns is the reason by
+ * itself; otherwise the file's bad values come first, then the reason, and when the command
+ * refused a design with gaps, the gaps.
  */
 export async function calculatePbeFile(file: PbeImportedFile, calculate: PbeCalculate, at?: () => Date): Promise<PbeResultItem> {
-  const fail = (e: unknown, extra: string[] = []): never => {
+  const lead = `文件 ${file.name} 计算失败:`
+  if (!file.validation.headerValid) {
+    const check = validatePbeHeaders(file.headers)
+    const message = check.valid ? file.validation.headerErrors.join('；') : check.messages.join('；')
+    throw new Error(`${lead} ${message}。${HEADER_ROW_ADVICE}`)
+  }
+  const rowErrors = rowErrorSummary(file)
+  const fail = (reason: string, extra: string[] = []): never => {
     const more = extra.length > 0 ? `\n${extra.map((l) => `  - ${l}`).join('\n')}` : ''
-    throw new Error(`文件 ${file.name} 计算失败: ${failureText(e)}${more}`)
+    const before = rowErrors ? `\n${rowErrorText(rowErrors)}\n其他问题: ` : ' '
+    throw new Error(`${lead}${before}${reason}${more}`)
   }
-  let input: PbeInput
+  let prepared: PbePreparedInput
   try {
-    input = await toPbeInputInSlices(file)
+    prepared = await preparePbeInputInSlices(file)
   } catch (e) {
-    return fail(e)
+    return fail(failureText(e))
   }
+  const { input, stageName } = prepared
   let details: PbeResult
   try {
     details = await calculate(input)
   } catch (e) {
-    return fail(e, pbeDesignWarnings(input))
+    return fail(withStageNames(failureText(e), stageName), pbeDesignWarnings(input, stageName))
   }
   try {
     return buildResultItem(file, details, at?.())
   } catch (e) {
-    return fail(e)
+    return fail(failureText(e))
   }
 }
 

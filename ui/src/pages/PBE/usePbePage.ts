@@ -24,7 +24,10 @@ export const TEMPLATE_URL = '/templates/PBE-template.xlsx'
 export async function readForIntake(paths: string[]): Promise<ReadOutcome<PbeImportedFile>> {
   const { files, failures } = await readPbeFiles(paths)
   // Rows are read, never changed: keep them out of the page's deep reactivity.
-  for (const f of files) markRaw(f.data)
+  for (const f of files) {
+    markRaw(f.data)
+    if (f.rowNumbers) markRaw(f.rowNumbers)
+  }
   if (failures.length === 0) return { files }
   return { files, failureNotice: { message: readFailureNotice(failures), title: READ_FAILURE_TITLE } }
 }

@@ -11,6 +11,8 @@ export interface PbeSheet {
   name: string
   /** The sheet's number of the first row in `rows` (1 when absent): the table may begin lower down. */
   firstRow?: number
+  /** The sheet's number of the column of each row's first cell (1 = column A when absent). */
+  firstColumn?: number
   rows: ReadonlyArray<ReadonlyArray<PbeCell>>
 }
 
@@ -25,6 +27,11 @@ export interface PbeRowError {
   column: string
   message: string
   value: string
+  /** The sheet the row stands on. */
+  sheet?: string
+  /** The row's own number on its sheet, set when the file merges several sheets (`row` then runs
+   *  on through them). */
+  sheetRow?: number
 }
 
 export interface PbeValidation {
@@ -45,6 +52,11 @@ export interface PbeImportedFile {
   headers: string[]
   validation: PbeValidation
   path?: string
+  /** The row in the file of each row of `data` (the row numbers of the row checks). */
+  rowNumbers?: number[]
+  /** Per header, the row key its values are read under; null for a repeated header's column that
+   *  is not read. Absent: the headers themselves. */
+  headerKeys?: Array<string | null>
 }
 
 export const EXPECTED_HEADERS: readonly string[] = ['Batches', 'Container', 'Stage', 'Product', 'Measurement']
@@ -101,6 +113,65 @@ export function validatePbeHeaders(headers: readonly string[]): { valid: boolean
   return { valid: true, messages }
 }
 
+/** "第 3 列", "第 4 列和第 5 列", "第 2 列、第 4 列和第 5 列"; past five columns the first five and the count. */
+export function columnList(columns: readonly number[]): string {
+  const named = columns.map((c) => `第 ${c} 列`)
+  if (named.length > 5) return `${named.slice(0, 5).join('、')}等 ${named.length} 列`
+  if (named.length === 1) return named[0]
+  return `${named.slice(0, -1).join('、')}和${named[named.length - 1]}`
+}
+
+/** The note for columns that share one header text, of which only `read` is read. */
+export function repeatedHeaderNote(header: string, columns: readonly number[], read: number): string {
+  return `提示: ${columnList(columns)}的表头都是 "${header}"（表头重复），只读取了第 ${read} 列；如需读取其他列，请改成不同的表头后重新导入`
+}
+
+/** The note for columns that hold data under an empty header cell and are therefore not read. */
+export function emptyHeaderNote(columns: readonly number[]): string {
+  return `提示: ${columnList(columns)}的表头为空，未读取${columns.length === 1 ? '该列' : '这些列'}；如需读取，请填写表头后重新导入`
+}
+
+/**
+ * The notes on a sheet's header row: texts given to several columns (a row keeps them all, but a
+ * header text reads the first of them) and columns holding data under an empty header cell (no
+ * header text reads them). Columns are numbered as the sheet numbers them.
+ */
+function* headerNoteSteps(sheet: PbeSheet): Steps<string[]> {
+  const rows = sheet.rows
+  if (rows.length === 0) return []
+  const first = rows[0]
+  const base = Number.isInteger(sheet.firstColumn) && (sheet.firstColumn as number) > 1 ? (sheet.firstColumn as number) : 1
+  const byText = new Map<string, number[]>()
+  for (let c = 0; c < first.length; c++) {
+    if (!cellHasValue(first[c])) continue
+    const text = String(first[c]).trim()
+    const columns = byText.get(text)
+    if (columns) columns.push(c)
+    else byText.set(text, [c])
+  }
+  const notes: string[] = []
+  for (const [text, columns] of byText) {
+    if (columns.length > 1) notes.push(repeatedHeaderNote(text, columns.map((c) => c + base), columns[0] + base))
+  }
+  // Columns without a header cell that hold a value in some row below it.
+  const unheaded = new Set<number>()
+  let width = 0
+  for (const cells of rows) if (cells.length > width) width = cells.length
+  const open: number[] = []
+  for (let c = 0; c < width; c++) if (!cellHasValue(first[c])) open.push(c)
+  for (let r = 1; r < rows.length && unheaded.size < open.length; r++) {
+    if (r % SLICE_ROWS === 0) yield
+    const cells = rows[r]
+    for (const c of open) if (c < cells.length && cellHasValue(cells[c])) unheaded.add(c)
+  }
+  if (unheaded.size > 0) notes.push(emptyHeaderNote(open.filter((c) => unheaded.has(c)).map((c) => c + base)))
+  return notes
+}
+
+/** What to do about a header row of fewer than five columns (a title above the table is read as one). */
+export const HEADER_ROW_ADVICE =
+  '表格最上面有内容的一行被当作表头读取：请确认这一行是批次、容器、阶段、产品、测量值 5 列的表头；如表头上方有标题或说明行，请删除后重新导入。'
+
 /** The five column keys: the header texts by position, the expected names where headers are missing. */
 export function columnKeys(headers: readonly string[]): string[] {
   return EXPECTED_HEADERS.map((name, i) => headers[i] ?? name)
@@ -146,6 +217,8 @@ function anyValue(row: PbeRow, headers: readonly string[]): boolean {
 
 export interface PbeRowCheck {
   rows: PbeRow[]
+  /** The row number of each kept row. */
+  rowNumbers: number[]
   rowErrors: PbeRowError[]
   validRows: number
   invalidRows: number
@@ -161,8 +234,15 @@ export function validatePbeRows(sheet: PbeSheet, headers: readonly string[], she
   return runToEnd(rowCheckSteps(sheet, headers, sheetName, firstRowNumber))
 }
 
-function* rowCheckSteps(sheet: PbeSheet, headers: readonly string[], sheetName: string, firstRowNumber: number): Steps<PbeRowCheck> {
-  const out: PbeRowCheck = { rows: [], rowErrors: [], validRows: 0, invalidRows: 0 }
+/** `sheetOffset`: when the file merges several sheets, the row number minus the sheet's own row. */
+function* rowCheckSteps(
+  sheet: PbeSheet,
+  headers: readonly string[],
+  sheetName: string,
+  firstRowNumber: number,
+  sheetOffset?: number,
+): Steps<PbeRowCheck> {
+  const out: PbeRowCheck = { rows: [], rowNumbers: [], rowErrors: [], validRows: 0, invalidRows: 0 }
   if (sheet.rows.length === 0) return out
   let width = 0
   for (const cells of sheet.rows) if (cells.length > width) width = cells.length
@@ -177,7 +257,9 @@ function* rowCheckSteps(sheet: PbeSheet, headers: readonly string[], sheetName: 
     const rowNumber = firstRowNumber + r - 1
     const before = out.rowErrors.length
     const fail = (column: string, message: string, value: string) => {
-      out.rowErrors.push({ row: rowNumber, column, message: `${tag} ${message}`, value })
+      const e: PbeRowError = { row: rowNumber, column, message: `${tag} ${message}`, value, sheet: sheetName }
+      if (sheetOffset !== undefined) e.sheetRow = rowNumber - sheetOffset
+      out.rowErrors.push(e)
     }
 
     if (cellText(rowCell(row, batchKey)).trim() === '') fail(batchKey, '批次不能为空', '')
@@ -196,6 +278,7 @@ function* rowCheckSteps(sheet: PbeSheet, headers: readonly string[], sheetName: 
     if (Number.isNaN(measurement) || measurement <= 0) fail(measurementKey, '测量值必须为正数', cellText(rowCell(row, measurementKey)))
 
     out.rows.push(row)
+    out.rowNumbers.push(rowNumber)
     if (out.rowErrors.length > before) out.invalidRows++
     else out.validRows++
   }
@@ -245,15 +328,19 @@ function* parseSteps(workbook: PbeWorkbook, fileName: string): Steps<PbeImported
     invalidRows: 0,
   }
   const data: PbeRow[] = []
+  const rowNumbers: number[] = []
+  const merged = dataSheets.length > 1
   // Row numbers run on through the sheets as if they stood one under the other; on each sheet a
   // row's number is its own row number plus the rows of the sheets before it.
   let before = 0
   for (const sheet of dataSheets) {
     validation.totalRows += sheet.rows.length
     const above = rowsAbove(sheet)
-    const check = yield* rowCheckSteps(sheet, headers, sheet.name, before + above + 2)
+    for (const note of yield* headerNoteSteps(sheet)) validation.headerErrors.push(merged ? `[${sheet.name}] ${note}` : note)
+    const check = yield* rowCheckSteps(sheet, headers, sheet.name, before + above + 2, merged ? before : undefined)
     before += above + sheet.rows.length
     for (const row of check.rows) data.push(row)
+    for (const n of check.rowNumbers) rowNumbers.push(n)
     for (const e of check.rowErrors) validation.rowErrors.push(e)
     validation.validRows += check.validRows
     validation.invalidRows += check.invalidRows
@@ -265,5 +352,8 @@ function* parseSteps(workbook: PbeWorkbook, fileName: string): Steps<PbeImported
     validation.headerErrors.unshift(`已合并 ${dataSheets.length} 个工作表: ${names} (共 ${data.length} 行)`)
   }
   if (leftOut.length > 0) validation.headerErrors.push(`提示: 已跳过 ${leftOut.length} 个说明工作表: ${leftOut.join(', ')}`)
-  return { name: fileName, data, headers, validation }
+  // A repeated header text reads its first column; the preview shows the others empty.
+  const seen = new Set<string>()
+  const headerKeys = headers.map((h) => (seen.has(h) ? null : (seen.add(h), h)))
+  return { name: fileName, data, headers, validation, rowNumbers, headerKeys }
 }

@@ -26,10 +26,11 @@ const GREY = '6B7280'
 /** English in the CSV and the PDF, Chinese in the workbook and the Word document. */
 const en = (english: string, chinese: string): Text => byFormat({ csv: english, pdf: english }, chinese)
 
-const sectionHeading = (t: Text, color = '1E293B', fill = SECTION_FILL): Block =>
+/** A section heading; `fill` null leaves the workbook's heading row without a fill. */
+const sectionHeading = (t: Text, color = '1E293B', fill: string | null = SECTION_FILL): Block =>
   heading(t, {
     style: byFormat({
-      excel: { bold: true, size: 11, color, fill, height: 26 },
+      excel: { bold: true, size: 11, color, ...(fill ? { fill } : {}), height: 26 },
       pdf: { bold: true, size: 11, color: color === '1E293B' ? '1E1E1E' : color },
       word: { bold: true, size: 11, color },
     }),
@@ -141,6 +142,10 @@ function decision(item: PbeResultItem): Section {
   const v = verdictTexts(item)
   const scaleColor = d.reference ? REFERENCE.color : CONSTANT.color
   const verdictStyle: Style = { bold: true, color: v.look.color, fill: v.look.fill }
+  // Word shows the bound and the decision in the verdict colour without shading; the workbook
+  // puts both on the verdict fill.
+  const verdictWordStyle: Style = { bold: true, color: v.look.color }
+  const verdictValueStyle = byFormat({ excel: verdictStyle, word: verdictWordStyle })
   return {
     ...only('excel', 'pdf', 'word'),
     // the workbook's criteria begin on row 21, two rows below the decision
@@ -154,8 +159,8 @@ function decision(item: PbeResultItem): Section {
           ...labelRows(en('SigmaT0', 'σT0 (监管常数)'), '0.1'),
           ...labelRows(en('Theta_p', 'θp (监管常数)'), '2.0891'),
           ...labelRows(en('Eq (Linear Point Estimate)', '线性点估计值 Eq'), num(d.eq)),
-          ...labelRows(en('Heta (95% Upper Limit)', '95% 上限 Hη'), num(d.heta), byFormat({ excel: verdictStyle, word: { bold: true, color: v.look.color } })),
-          ...labelRows(en('Conclusion', '等效性判定'), en(v.decisionEn, v.decisionZh), verdictStyle, byFormat({ pdf: verdictStyle })),
+          ...labelRows(en('Heta (95% Upper Limit)', '95% 上限 Hη'), num(d.heta), verdictValueStyle),
+          ...labelRows(en('Conclusion', '等效性判定'), en(v.decisionEn, v.decisionZh), byFormat({ excel: verdictStyle, pdf: verdictStyle, word: verdictWordStyle }), byFormat({ pdf: verdictStyle })),
         ],
         {
           head: [row([cell(en('Item', '项目')), cell(en('Value', '值'))], only('pdf', 'word'))],
@@ -299,6 +304,10 @@ function rawSections(item: PbeResultItem, chapter: string): Section[] {
   const n = rows.length
   const cellText = (v: unknown) => (v === undefined || v === null ? '' : String(v))
   const productHeader = headers[3]
+  // A header text given to several columns holds one value per row: it is written under the first
+  // of them, the others stay empty.
+  const seen = new Set<string>()
+  const written = headers.map((h) => !seen.has(h) && (seen.add(h), true))
   const indexStyle = byFormat<Style | undefined>({ excel: { mono: false, size: 9, color: '9CA3AF', align: 'center' } })
   const valueCell = (v: unknown, fill: string | undefined): Cell => {
     const style = fill ? { fill } : undefined
@@ -327,7 +336,9 @@ function rawSections(item: PbeResultItem, chapter: string): Section[] {
           rows.map((r, i) =>
             row([
               { text: String(i + 1), value: i + 1, style: indexStyle },
-              ...headers.map((h) => valueCell(rowCell(r, h), h === productHeader ? productFill(rowCell(r, h)) : undefined)),
+              ...headers.map((h, c) =>
+                written[c] ? valueCell(rowCell(r, h), h === productHeader ? productFill(rowCell(r, h)) : undefined) : cell(''),
+              ),
             ]),
           ),
           {
@@ -389,7 +400,7 @@ function processSections(item: PbeResultItem, chapter: string): Section[] {
     ...only('excel'),
     option: 'calculationProcess',
     blocks: [
-      sectionHeading('最终结论', '7C3AED'),
+      sectionHeading('最终结论', '7C3AED', null),
       text([`${item.details.isEquivalent ? '✓ 受试制剂与参比制剂满足群体生物等效' : '✗ 受试制剂与参比制剂不满足群体生物等效'} (${d.scaleName})`], {
         style: { bold: true, color: v.look.color, fill: v.look.fill, height: 28 },
       }),

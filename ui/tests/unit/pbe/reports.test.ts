@@ -120,8 +120,23 @@ describe('Excel report', () => {
         'Step 4: 计算线性点估计和置信区间',
         'Step 5: 等效性判定',
       ])
-      expect(stepLabels).toContain('最终结论')
       expect(stepLabels).toContain('✓ 受试制剂与参比制剂满足群体生物等效 (Reference-scaled)')
+      // The closing heading in its own colour without the section fill; the steps' headings keep theirs.
+      const rowOf = (sheet: ExcelJS.Worksheet, label: string) => {
+        let n = 0
+        sheet.eachRow((r, i) => (r.getCell(1).value === label ? (n = i) : undefined))
+        return sheet.getCell(`A${n}`)
+      }
+      const conclusion = rowOf(steps, '最终结论')
+      expect([conclusion.font.color?.argb, conclusion.font.bold, conclusion.font.size]).toEqual(['FF7C3AED', true, 11])
+      expect((conclusion.fill as ExcelJS.FillPattern | undefined)?.fgColor?.argb).toBeUndefined()
+      expect((rowOf(steps, 'Step 1: 数据预处理').fill as ExcelJS.FillPattern).fgColor?.argb).toBe('FFEFF6FF')
+      expect((rowOf(main, '一、主要计算结果').fill as ExcelJS.FillPattern).fgColor?.argb).toBe('FFF1F5F9')
+      // The bound and the decision on the verdict fill.
+      for (const label of ['95% 上限 Hη', '等效性判定']) {
+        const value = main.getCell(`B${rowOf(main, label).row}`)
+        expect([value.font.color?.argb, value.font.bold, (value.fill as ExcelJS.FillPattern).fgColor?.argb], label).toEqual(['FF15803D', true, 'FFDCFCE7'])
+      }
     },
     SLOW,
   )
@@ -133,6 +148,22 @@ describe('Excel report', () => {
       const book = await load({ includeRawData: true }, item({}, { rawData: undefined, rawHeaders: undefined }))
       const raw = book.getWorksheet('原始数据')!
       expect(raw.getCell('A2').value).toBe('原始数据未随历史记录保存。如需导出原始数据，请重新导入源文件并计算后再导出。')
+    },
+    SLOW,
+  )
+})
+
+describe('raw rows under a repeated header', () => {
+  it(
+    'writes the value under the first of the columns only (as the page reads it), the other empty',
+    async () => {
+      const headers = ['Batch', 'Container', 'Stage', 'Product', 'Value', 'Value']
+      const rawData = [{ Batch: 'B1', Container: 1, Stage: 'B', Product: 'REF', Value: 2.5, Value_1: 9 }]
+      const book = new ExcelJS.Workbook()
+      await book.xlsx.load((await buildPbeReportBytes(item({}, { rawData, rawHeaders: headers }), { format: 'excel', includeRawData: true })) as never)
+      const raw = book.getWorksheet('原始数据')!
+      expect((raw.getRow(4).values as unknown[]).slice(1)).toEqual(['#', ...headers])
+      expect((raw.getRow(5).values as unknown[]).slice(1)).toEqual([1, 'B1', 1, 'B', 'REF', 2.5, ''])
     },
     SLOW,
   )
@@ -179,6 +210,20 @@ describe('PDF and Word reports', () => {
         const zip = await JSZip.loadAsync(await buildPbeReportBytes(item(), { format: 'word', ...options }))
         const xml = await zip.file('word/document.xml')!.async('string')
         return xml.replace(/<\/w:p>/g, '\n').replace(/<[^>]+>/g, '').replace(/&amp;/g, '&')
+      }
+      // The bound and the decision alike: bold in the verdict colour, no shading.
+      const zip = await JSZip.loadAsync(await buildPbeReportBytes(item(), { format: 'word' }))
+      const xml = await zip.file('word/document.xml')!.async('string')
+      const valueCell = (label: string) => {
+        const rows = xml.split('<w:tr>').filter((r) => r.replace(/<[^>]+>/g, '').startsWith(label))
+        expect(rows, label).toHaveLength(1)
+        return rows[0].split('</w:tc>')[1]
+      }
+      for (const label of ['95% 上限 Hη', '等效性判定']) {
+        const value = valueCell(label)
+        expect(value, label).toMatch(/<w:b\/>/)
+        expect(value, label).toMatch(/<w:color w:val="15803D"\/>/)
+        expect(value, label).not.toMatch(/<w:shd /)
       }
       const without = await plain({ includeCalculationProcess: true })
       expect(without).toContain('PBE 群体生物等效性 - 统计分析报告')

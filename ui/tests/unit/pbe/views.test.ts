@@ -2,10 +2,12 @@
 import { describe, expect, it } from 'vitest'
 import { mount } from '@vue/test-utils'
 import type { PbeResult } from '../../../src/api/command-bridge'
+import FilePreview from '../../../src/pages/PBE/FilePreview.vue'
 import ResultDetail from '../../../src/pages/PBE/ResultDetail.vue'
 import ResultList from '../../../src/pages/PBE/ResultList.vue'
 import { formatAdaptive, formatFixed, formatListValue, stepValueText } from '../../../src/pages/PBE/format'
 import type { PbeResultItem } from '../../../src/pages/PBE/resultItem'
+import { parsePbeWorkbook, type PbeSheet } from '../../../src/pages/PBE/workbook'
 import { pbeResultItem } from './fixtures'
 import templateResult from './template-result.json'
 
@@ -99,5 +101,39 @@ describe('ResultDetail', () => {
     const w = mount(ResultDetail, { props: { result: item({}, { fileName: '<img src=x onerror=alert(1)>.xlsx' }) } })
     expect(w.find('img').exists()).toBe(false)
     expect(w.find('[data-testid="pbe-detail-name"]').text()).toBe('<img src=x onerror=alert(1)>.xlsx')
+  })
+})
+
+describe('FilePreview', () => {
+  it('numbers rows as the file does, names the bad values and shows a repeated header’s values once', () => {
+    // A CSV file with a blank line above the header and one between the first two records.
+    const rows = [
+      ['Batch', 'Bottle', 'Stage', 'Product', 'Value', 'Value'],
+      ['A1', 1, '末期', 'R', '3,05', 7],
+      [],
+      ['A1', 2, '末期', 'T', 3.1, 8],
+    ] as PbeSheet['rows']
+    const file = parsePbeWorkbook([{ name: 'Sheet1', firstRow: 2, rows }], 'a.csv')
+    const w = mount(FilePreview, { props: { file } })
+    const body = w.findAll('[data-testid="pbe-preview-table"] tbody tr').filter((tr) => tr.attributes('aria-hidden') !== 'true')
+    expect(body.map((tr) => tr.findAll('td').map((td) => td.text()))).toEqual([
+      ['3', 'A1', '1', '末期', 'R', '3,05', ''],
+      ['5', 'A1', '2', '末期', 'T', '3.1', ''],
+    ])
+    expect(w.find('[data-testid="pbe-row-errors-heading"]').text()).toBe('文件中有 1 处数据错误（涉及 1 行）:')
+    expect(w.findAll('[data-testid="pbe-row-error"]').map((li) => li.text())).toEqual([
+      '第 3 行，"Value" 列，值 "3,05"：测量值必须为正数（数值中有逗号：请用 "." 作小数点，不要用千位分隔符）',
+    ])
+    expect(w.find('[data-testid="pbe-header-messages"]').text()).toContain(
+      '提示: 第 5 列和第 6 列的表头都是 "Value"（表头重复），只读取了第 5 列；如需读取其他列，请改成不同的表头后重新导入',
+    )
+  })
+
+  it('tells what to do with a header row too short to name the columns', () => {
+    const file = parsePbeWorkbook([{ name: 'Sheet1', rows: [['PBE 研究'], ['A1', 1, 'B', 'R', 3]] }], 't.xlsx')
+    const w = mount(FilePreview, { props: { file } })
+    expect(w.find('[data-testid="pbe-header-messages"]').text()).toContain('表头数量不足: 期望至少 5 列,实际 1 列')
+    expect(w.find('[data-testid="pbe-header-advice"]').text()).toContain('如表头上方有标题或说明行，请删除后重新导入')
+    expect(w.find('[data-testid="pbe-row-errors"]').exists()).toBe(false)
   })
 })

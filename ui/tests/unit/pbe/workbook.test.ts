@@ -100,7 +100,7 @@ describe('parsePbeWorkbook', () => {
     rows.splice(3, 0, [], [null, null])
     ;(rows[5] as unknown[])[0] = ''
     const v = parsePbeWorkbook([{ name: 'S', rows }], 'a.csv').validation
-    expect(v.rowErrors).toEqual([{ row: 6, column: 'Batches', message: '[S] 批次不能为空', value: '' }])
+    expect(v.rowErrors).toEqual([{ row: 6, column: 'Batches', message: '[S] 批次不能为空', value: '', sheet: 'S' }])
     expect(v.totalRows).toBe(rows.length)
   })
 
@@ -121,6 +121,81 @@ describe('parsePbeWorkbook', () => {
     expect(file.validation.headerErrors).toEqual([])
     expect(file.data).toEqual([{ 批号: 'B1', 瓶号: 1, 阶段: '初期', 制剂类型: '参比', 检测值: 2.5 }])
     expect(file.validation.invalidRows).toBe(0)
+  })
+})
+
+describe('notes on repeated and empty headers', () => {
+  const FIVE = ['Batch', 'Container', 'Stage', 'Product', 'Value']
+  const DATA = ['B1', 1, 'B', 'REF', 2.5]
+  const isNote = (m: string) => m.includes('（表头重复）') || m.includes('的表头为空')
+  const notesOf = (book: PbeSheet[]) => parsePbeWorkbook(book, 'f.csv').validation.headerErrors.filter(isNote)
+  const sheet = (header: unknown[], rows: unknown[][] = [DATA], extra: Partial<PbeSheet> = {}): PbeSheet => ({
+    name: 'S',
+    rows: [header, ...rows] as PbeSheet['rows'],
+    ...extra,
+  })
+  const repeated = (columns: string, header: string, read: number) =>
+    `提示: ${columns}的表头都是 "${header}"（表头重复），只读取了第 ${read} 列；如需读取其他列，请改成不同的表头后重新导入`
+
+  it.each<[string, PbeSheet[], string[]]>([
+    ['two columns of one name', [sheet([...FIVE, 'Value'], [[...DATA, 9]])], [repeated('第 5 列和第 6 列', 'Value', 5)]],
+    ['names equal once trimmed', [sheet([...FIVE, ' Value '], [[...DATA, 9]])], [repeated('第 5 列和第 6 列', 'Value', 5)]],
+    [
+      'three columns of one name',
+      [sheet(['Batch', 'Note', 'Container', 'Note', 'Note', 'Stage', 'Product', 'Value'])],
+      [repeated('第 2 列、第 4 列和第 5 列', 'Note', 2)],
+    ],
+    [
+      'seven columns of one name',
+      [sheet([...FIVE, 'n', 'n', 'n', 'n', 'n', 'n', 'n'])],
+      [repeated('第 6 列、第 7 列、第 8 列、第 9 列、第 10 列等 7 列', 'n', 6)],
+    ],
+    [
+      'an empty header over data',
+      [sheet(['Batch', 'Container', null, 'Stage', 'Product', 'Value'], [['B1', 1, 'memo', 'B', 'REF', 2.5]])],
+      ['提示: 第 3 列的表头为空，未读取该列；如需读取，请填写表头后重新导入'],
+    ],
+    ['an empty header over no data', [sheet(['Batch', 'Container', '', 'Stage', 'Product', 'Value'], [['B1', 1, null, 'B', 'REF', 2.5], []])], []],
+    [
+      'an empty header and a column past the header row, both with data further down',
+      [sheet(['Batch', 'Container', null, 'Stage', 'Product', 'Value'], [['B1', 1, null, 'B', 'REF', 2.5], ['B1', 2, 'x', 'B', 'REF', 2.5, null, 'y']])],
+      ['提示: 第 3 列和第 8 列的表头为空，未读取这些列；如需读取，请填写表头后重新导入'],
+    ],
+    ['a table that begins in column C', [sheet([...FIVE, 'Value'], [[...DATA, 9]], { firstColumn: 3 })], [repeated('第 7 列和第 8 列', 'Value', 7)]],
+    [
+      'merged sheets, each with its own header row',
+      [sheet(FIVE), { ...sheet([...FIVE, 'Value'], [[...DATA, 9]]), name: '受试制剂' }],
+      [`[受试制剂] ${repeated('第 5 列和第 6 列', 'Value', 5)}`],
+    ],
+    ['distinct headers', [sheet(FIVE)], []],
+  ])('%s', (_name, book, notes) => {
+    expect(notesOf(book)).toEqual(notes)
+  })
+
+  it('reads the first of the repeated columns and shows only that one under the name', () => {
+    const file = parsePbeWorkbook([sheet(['Batch', 'Container', 'Stage', 'Product', 'Value', 'Value'], [[...DATA, 9]])], 'f.csv')
+    expect(file.headers).toEqual(['Batch', 'Container', 'Stage', 'Product', 'Value', 'Value'])
+    expect(file.data).toEqual([{ Batch: 'B1', Container: 1, Stage: 'B', Product: 'REF', Value: 2.5, Value_1: 9 }])
+    expect(file.headerKeys).toEqual(['Batch', 'Container', 'Stage', 'Product', 'Value', null])
+    expect(toPbeInput({ ...file, data: [...file.data, { ...file.data[0], Product: 'TEST' }] }).referenceData[0].measurement).toBe(2.5)
+    expect(file.validation.headerErrors).toEqual([
+      "提示: 检测到 1 个额外列将被忽略: 'Value'",
+      repeated('第 5 列和第 6 列', 'Value', 5),
+    ])
+  })
+
+  it('keeps the import’s notes on a first-sheet read, where a repeated header reads its last column', () => {
+    const note = repeated('第 5 列和第 6 列', 'Value', 6)
+    const result = importResult('f.csv', [{ Batch: 'B1', Container: 1, Stage: 'B', Product: 'REF', Value: 9 }], [...FIVE, 'Value'], {
+      header_errors: ['缺少必需的列: donor', note, '提示: 第 7 列的表头为空，未读取该列；如需读取，请填写表头后重新导入'],
+    })
+    const file = fallbackRecord(result)
+    expect(file.validation.headerErrors).toEqual([
+      '提示: 使用降级模式读取,仅读取了第一个工作表',
+      note,
+      '提示: 第 7 列的表头为空，未读取该列；如需读取，请填写表头后重新导入',
+    ])
+    expect(file.headerKeys).toEqual(['Batch', 'Container', 'Stage', 'Product', null, 'Value'])
   })
 })
 
@@ -185,7 +260,7 @@ describe('validatePbeRows', () => {
 
   it('gives the cell text of a bad container and the column used', () => {
     const out = check([1, 'abc', 'B', 'REF', 1])
-    expect(out.rowErrors).toEqual([{ row: 2, column: 'Container', message: '[S] 容器编号必须是正整数', value: 'abc' }])
+    expect(out.rowErrors).toEqual([{ row: 2, column: 'Container', message: '[S] 容器编号必须是正整数', value: 'abc', sheet: 'S' }])
   })
 
   it('keeps a row with values only in an extra headed column, with five errors', () => {
@@ -247,7 +322,7 @@ describe('a batch column headed like a property of every object', () => {
     const header = [name, ...TEMPLATE_HEADER.slice(1)]
     const file = parsePbeWorkbook([{ name: 'S', rows: [header, ...cells()] as PbeSheet['rows'] }], 'f.xlsx')
     expect(batches(file)).toEqual(expected)
-    expect(file.validation.rowErrors).toEqual([{ row: 5, column: name, message: '[S] 批次不能为空', value: '' }])
+    expect(file.validation.rowErrors).toEqual([{ row: 5, column: name, message: '[S] 批次不能为空', value: '', sheet: 'S' }])
 
     // The first-sheet road: rows as JSON.parse gives them, empty cells left out.
     const rows = cells().map((r) => JSON.parse(JSON.stringify(Object.fromEntries(header.map((h, i) => [h, r[i]])))))
