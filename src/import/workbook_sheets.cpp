@@ -147,12 +147,14 @@ void write_nulls(Writer& w, std::uint64_t n, bool first) {
 void write_sheet(Writer& w, const sheet::Sheet& sh, const sheet::Workbook& wb, IsoNumbers& iso) {
     w.text(sh.name);
     const auto& cells = sh.cells;
+    std::int64_t first_col = cells.empty() ? 0 : cells.front().col;
+    for (const auto& e : cells) first_col = std::min<std::int64_t>(first_col, e.col);
     w.raw(",\"firstRow\":");
     w.integer(cells.empty() ? 1 : std::int64_t{cells.front().row} + 1);
+    w.raw(",\"firstColumn\":");
+    w.integer(first_col + 1);
     w.raw(",\"rows\":[");
     if (!cells.empty()) {
-        std::int64_t first_col = cells.front().col;
-        for (const auto& e : cells) first_col = std::min<std::int64_t>(first_col, e.col);
         std::size_t k = 0;
         for (std::int64_t row = cells.front().row; row <= cells.back().row; ++row) {
             w.raw(row != cells.front().row ? ",[" : "[");
@@ -224,7 +226,7 @@ SheetsRead csv_sheets_json(std::string text, const std::string& name) {
         bool more = reader.next(fields);
         w.raw("[{\"name\":\"Sheet1\",\"firstRow\":");
         w.integer(more ? static_cast<std::int64_t>(reader.empty_lines_before()) + 1 : 1);
-        w.raw(",\"rows\":[");
+        w.raw(",\"firstColumn\":1,\"rows\":[");
         for (bool first = true; more; first = false, more = reader.next(fields)) {
             if (!first) {
                 for (std::size_t k = reader.empty_lines_before(); k > 0; --k) w.raw(",[]");

@@ -2,13 +2,15 @@
 // Every sheet of a CSV or workbook file as rows of raw cell values, for pages that read whole
 // workbooks themselves (the PBE page). The reply, sheets in workbook order:
 //
-//   [{"name": "参比制剂", "firstRow": 1, "rows": [["Batches", "Container", ...], [1, 2.5, "REF", true], [], ...]}, ...]
+//   [{"name": "参比制剂", "firstRow": 1, "firstColumn": 1, "rows": [["Batches", "Container", ...], [1, 2.5, "REF", true], [], ...]}, ...]
 //
 // - rows run from the first to the last row of the sheet's used range (the rectangle from the
 //   top-left-most to the bottom-right-most stored cell); each row starts at the range's first
 //   column. An empty row is written as []; nothing is written after the last stored row.
 // - firstRow is the sheet's own number (1-based) of the first row written, so the k-th row (from 0)
 //   is row firstRow + k of the sheet; 1 for a sheet without cells.
+// - firstColumn is the sheet's own number (1-based, A = 1) of the range's first column, where every
+//   row starts; 1 for a sheet without cells and for a CSV file.
 // - a cell is its raw value: a number (integer cells as integers, other numbers in the shortest
 //   form that reads back: 1.0, 2.5, 1e-7), a text exactly as stored, or a boolean. An empty cell
 //   inside a row is null; trailing empty cells of a row are cut.

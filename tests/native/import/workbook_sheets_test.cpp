@@ -39,6 +39,8 @@ TEST(WorkbookSheets, RowsAndCellsOfOneSheet) {
     EXPECT_EQ(rows.size(), 6u);                                    // nothing after the last row
     EXPECT_EQ(v[1]["rows"], Json::array());                        // an empty sheet
     EXPECT_EQ(v[2]["rows"][0], Json::array({"说明文字"}));         // the used range starts at B2
+    EXPECT_EQ(v[2]["firstRow"], 2);
+    EXPECT_EQ(v[2]["firstColumn"], 2);
 }
 
 // Empty lines of a CSV file keep the rows at their numbers in the file: those before the first
@@ -128,7 +130,7 @@ TEST(WorkbookSheets, SheetsSharingOnePartAreRefused) {
         const Reply r = invoke(path);
         if (!c.failure) {
             ASSERT_TRUE(r.ok) << r.body;
-            EXPECT_EQ(Json::parse(r.body), Json::parse(R"([{"name":"A","firstRow":1,"rows":[[1]]},{"name":"B","firstRow":1,"rows":[[2]]}])"));
+            EXPECT_EQ(Json::parse(r.body), Json::parse(R"([{"name":"A","firstRow":1,"firstColumn":1,"rows":[[1]]},{"name":"B","firstRow":1,"firstColumn":1,"rows":[[2]]}])"));
         } else {
             EXPECT_FALSE(r.ok);
             EXPECT_EQ(r.body.rfind(std::string("文件 two-sheets.xlsx 无法读取: ") + c.failure + "；", 0), 0u) << r.body;

@@ -228,6 +228,9 @@ export const WorkbookSheetSchema = record('WorkbookSheet', {
   /** The sheet's number (1-based) of the first row in `rows`: where the used range begins, or the
    *  line of a CSV file's first record. The command always writes it; absent counts as 1. */
   firstRow: optional(int),
+  /** The sheet's number (1-based, A = 1) of the column where every row in `rows` begins; 1 for a
+   *  CSV file. The command always writes it; absent counts as 1. */
+  firstColumn: optional(int),
   rows: list(list(ImportValueSchema)),
 })
 

@@ -710,6 +710,7 @@ def expected_sheets(sheets, fmt):
     for name, cells in sheets:
         rows = []
         first_row = min(r for r, _ in cells) + 1 if cells else 1
+        first_column = min(c for _, c in cells) + 1 if cells else 1
         if cells:
             r0, r1 = min(r for r, _ in cells), max(r for r, _ in cells)
             c0 = min(c for _, c in cells)
@@ -719,7 +720,7 @@ def expected_sheets(sheets, fmt):
                 while line and line[-1] is None:
                     line.pop()
                 rows.append(line)
-        out.append({"name": name, "firstRow": first_row, "rows": rows})
+        out.append({"name": name, "firstRow": first_row, "firstColumn": first_column, "rows": rows})
     return out
 
 
@@ -750,7 +751,7 @@ def expected_csv_sheets(text):
         while line and line[-1] is None:
             line.pop()
         rows.append(line)
-    return [{"name": "Sheet1", "firstRow": lead + 1 if recs else 1, "rows": rows}]
+    return [{"name": "Sheet1", "firstRow": lead + 1 if recs else 1, "firstColumn": 1, "rows": rows}]
 
 
 # ---- text amplification (written at test time by check_memory.py, not committed) ------------------
