@@ -135,10 +135,11 @@ run.test('a header text over two columns is shown once in the IVPT, IVRT and t-t
   await importOn(page, host, '/ttest', [REPEATED], 'ttest-add-file')
   await byId(page, 'ttest-preview-table').waitFor()
   assert((await byId(page, 'ttest-file-row').innerText()).includes('2 行数据 · 4 列'), 'the t-test file list counts four columns')
+  const ttest = await previewTable(page, 'ttest-preview-table')
   assertEqual(
-    await previewTable(page, 'ttest-preview-table'),
-    { headings: ['行角色', '#', 'cell_id', 'treat', 'time', 'release'], first: ['表头 忽略', '1', 'cell_id', 'treat', 'time', 'release'] },
-    't-test raw grid with the header texts as header row',
+    [ttest.headings, ttest.first.slice(1)],
+    [['行角色', '#', 'cell_id', 'treat', 'time', 'release'], ['1', 'cell_id', 'treat', 'time', 'release']],
+    't-test raw grid with the header texts as header row (after the row buttons)',
   )
   // The first data row as header row: the grid still has one column per header text.
   await byId(page, 'ttest-preview-table').locator('tbody tr[data-windowed-row]').nth(1).getByTitle('设为表头行').click()
