@@ -147,7 +147,7 @@ run.test('a header text over two columns is shown once in the IVPT, IVRT and t-t
   assertEqual((await previewTable(page, 'ttest-preview-table')).headings, ['行角色', '#', '1', 'T', '0.5', '99.5'], 't-test raw grid with a data row as header row')
 })
 
-// Runs with an import that names repeated and empty headers in its notes.
+// The import names a repeated and an empty header in its notes; every preview shows them.
 run.test('the import notes on a repeated and an empty header show in the IVPT, IVRT and t-test previews', async ({ page, host }) => {
   const ivptNotes = () => byId(page, 'ivpt-preview-header-box').locator('li').allInnerTexts()
   await importOn(page, host, '/ivpt', [REPEATED, EMPTY_HEADER], 'file-list-add')
