@@ -95,6 +95,23 @@ export function attachFilePaths(results: Array<{ name: string; path?: string }>,
 }
 
 /**
+ * The header texts once each, in the order in which they first appear. The import reads a header
+ * that names two columns into one key per row (the later column's value), so a page that listed
+ * the text twice would show and use that one value twice.
+ */
+export function distinctHeaders(headers: readonly string[]): string[] {
+  return [...new Set(headers)]
+}
+
+/** Lists every header text of each result once (see distinctHeaders); the rows stay as they are. */
+export function keepDistinctHeaders(results: Array<{ headers: string[] }>): void {
+  for (const result of results) {
+    const distinct = distinctHeaders(result.headers)
+    if (distinct.length !== result.headers.length) result.headers = distinct
+  }
+}
+
+/**
  * Splits the results into those whose name is not yet listed and the names of the others. Names
  * within one batch are not compared with each other.
  */
@@ -158,11 +175,18 @@ export interface FileIntakeOptions<T> {
   onCleared?: () => void
 }
 
-export const readWithPaths: FileReader<ImportedFile> = async (paths) => {
+/**
+ * read_excel_files as every page that uses it takes its files in: each result with the path it was
+ * read from and its header texts listed once.
+ */
+export async function readImportedFiles(paths: string[]): Promise<ImportedFile[]> {
   const results: ImportedFile[] = await readExcelFilesNative(paths)
   attachFilePaths(results, paths)
+  keepDistinctHeaders(results)
   return results
 }
+
+export const readWithPaths: FileReader<ImportedFile> = readImportedFiles
 
 type ListenModule = Pick<typeof import('../framework'), 'listen' | 'WindowEvent'>
 let framework: Promise<ListenModule> | undefined

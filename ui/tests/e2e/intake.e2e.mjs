@@ -1,9 +1,13 @@
 // File intake in a real browser: files dropped on the window are read by the real read_excel_files
 // (through the test server) and listed in the page's FileList with their validation marks.
-// ORLUNE_INTAKE_PATH chooses the page that shows a FileList (default /ivpt).
+// ORLUNE_INTAKE_PATH chooses the page that shows a FileList (default /ivpt). A file with a header
+// text over two columns, and one with an empty header, in the previews of the IVPT, IVRT and
+// t-test pages.
+import { mkdtemp, rm, writeFile } from 'node:fs/promises'
+import { tmpdir } from 'node:os'
 import path from 'node:path'
 import { fileURLToPath } from 'node:url'
-import { assertEqual, createRunner, screenshot } from './harness.mjs'
+import { assert, assertEqual, createRunner, screenshot } from './harness.mjs'
 
 const run = createRunner('intake')
 const PAGE = process.env.ORLUNE_INTAKE_PATH || '/ivpt'
@@ -95,4 +99,77 @@ run.test(
   { host: { dialogAnswers: [[fixture('intake-valid.csv'), fixture('intake-row-errors.csv')]] } },
 )
 
+// A header text over two columns: the import keeps one key per row, with the later column's value.
+const work = await mkdtemp(path.join(tmpdir(), 'orlune-intake-'))
+const REPEATED = path.join(work, '重复表头.csv')
+await writeFile(REPEATED, 'cell_id,treat,time,release,release\n1,T,0.5,10.5,99.5\n1,T,1,22.3,98.3\n')
+const EMPTY_HEADER = path.join(work, '空表头.csv')
+await writeFile(EMPTY_HEADER, 'cell_id,treat,,time,release\n1,T,x,0.5,10.5\n1,T,y,1,22.3\n')
+const REPEATED_NOTE = '提示: 第 4 列和第 5 列的表头都是 "release"（表头重复），只读取了第 5 列；如需读取其他列，请改成不同的表头后重新导入'
+const EMPTY_NOTE = '提示: 第 3 列的表头为空，未读取该列；如需读取，请填写表头后重新导入'
+
+/** The column headings of a windowed preview table (their own text, without tags), and its first row. */
+const previewTable = (page, id) =>
+  byId(page, id).evaluate((table) => ({
+    headings: [...table.querySelectorAll('thead th')].map((th) => (th.querySelector('[data-testid="ttest-preview-column"]')?.firstChild ?? th).textContent.trim()),
+    first: [...(table.querySelector('tbody tr[data-windowed-row]')?.querySelectorAll('td') ?? [])].map((td) => td.textContent.trim()),
+  }))
+
+/** Opens a page and reads the files through its add button. */
+async function importOn(page, host, route, paths, addButton) {
+  await page.goto(new URL(route, page.url()).href)
+  host.dialogAnswers.push(paths)
+  await byId(page, addButton).click()
+}
+
+run.test('a header text over two columns is shown once in the IVPT, IVRT and t-test previews, with the later column', async ({ page, host }) => {
+  await importOn(page, host, '/ivpt', [REPEATED], 'file-list-add')
+  await byId(page, 'ivpt-preview-table').waitFor()
+  const ivpt = await previewTable(page, 'ivpt-preview-table')
+  assertEqual([ivpt.headings, ivpt.first.slice(2)], [['#', '状态', 'cell_id', 'treat', 'time', 'release'], ['1', 'T', '0.5', '99.5']], 'IVPT preview (after the row number and status)')
+
+  await importOn(page, host, '/ivrt', [REPEATED], 'file-list-add')
+  await byId(page, 'ivrt-preview-table').waitFor()
+  assertEqual(await previewTable(page, 'ivrt-preview-table'), { headings: ['cell_id', 'treat', 'time', 'release'], first: ['1', 'T', '0.5', '99.5'] }, 'IVRT preview')
+
+  await importOn(page, host, '/ttest', [REPEATED], 'ttest-add-file')
+  await byId(page, 'ttest-preview-table').waitFor()
+  assert((await byId(page, 'ttest-file-row').innerText()).includes('2 行数据 · 4 列'), 'the t-test file list counts four columns')
+  const ttest = await previewTable(page, 'ttest-preview-table')
+  assertEqual(
+    [ttest.headings, ttest.first.slice(1)],
+    [['行角色', '#', 'cell_id', 'treat', 'time', 'release'], ['1', 'cell_id', 'treat', 'time', 'release']],
+    't-test raw grid with the header texts as header row (after the row buttons)',
+  )
+  // The first data row as header row: the grid still has one column per header text.
+  await byId(page, 'ttest-preview-table').locator('tbody tr[data-windowed-row]').nth(1).getByTitle('设为表头行').click()
+  await page.waitForFunction(() => document.querySelector('[data-testid="ttest-preview-column"]')?.firstChild?.textContent?.trim() === '1')
+  assertEqual((await previewTable(page, 'ttest-preview-table')).headings, ['行角色', '#', '1', 'T', '0.5', '99.5'], 't-test raw grid with a data row as header row')
+})
+
+// The import names a repeated and an empty header in its notes; every preview shows them.
+run.test('the import notes on a repeated and an empty header show in the IVPT, IVRT and t-test previews', async ({ page, host }) => {
+  const ivptNotes = () => byId(page, 'ivpt-preview-header-box').locator('li').allInnerTexts()
+  await importOn(page, host, '/ivpt', [REPEATED, EMPTY_HEADER], 'file-list-add')
+  await page.waitForFunction(() => document.querySelectorAll('[data-testid="file-row"]').length === 2)
+  await byId(page, 'ivpt-preview-header-box').waitFor()
+  assert((await ivptNotes()).includes(EMPTY_NOTE), `IVPT notes of the empty header: ${await ivptNotes()}`)
+  await byId(page, 'file-row').first().click()
+  await page.waitForFunction((note) => [...document.querySelectorAll('[data-testid="ivpt-preview-header-box"] li')].some((li) => li.textContent === note), REPEATED_NOTE)
+
+  for (const [route, addButton, row] of [
+    ['/ivrt', 'file-list-add', 'file-row'],
+    ['/ttest', 'ttest-add-file', 'ttest-file-row'],
+  ]) {
+    await importOn(page, host, route, [REPEATED, EMPTY_HEADER], addButton)
+    await page.waitForFunction((id) => document.querySelectorAll(`[data-testid="${id}"]`).length === 2, row)
+    await byId(page, 'import-notes').waitFor()
+    assertEqual(await byId(page, 'import-note').allInnerTexts(), [EMPTY_NOTE], `${route}: notes of the empty header`)
+    await byId(page, row).first().click()
+    await page.waitForFunction((note) => document.querySelector('[data-testid="import-note"]')?.textContent === note, REPEATED_NOTE)
+    assertEqual(await byId(page, 'import-note').allInnerTexts(), [REPEATED_NOTE], `${route}: notes of the repeated header`)
+  }
+})
+
 await run.finish()
+await rm(work, { recursive: true, force: true })

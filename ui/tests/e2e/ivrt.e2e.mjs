@@ -1,10 +1,13 @@
 // The IVRT page in a real browser with the real read_excel_files, calculate_ivrt and write_file:
 // import the 6 × 6 worked example as a long-layout file and the template's example as a wide one,
 // run, compare the page with what orlune-invoke calculates for the same cells, open the detail,
-// export all four formats as batches, and reopen the run from the history page.
-// Screenshots: the detail view with its charts and the first page of the PDF report.
+// export all four formats as batches, and reopen the run from the history page. The interval
+// bar's value labels, measured in the page for intervals that are narrow, of zero width or at the
+// ends of the band and of the track.
+// Screenshots: the detail view with its charts, the first page of the PDF report and the interval
+// bar of a narrow interval.
 import { execFileSync } from 'node:child_process'
-import { copyFile, mkdir, mkdtemp, readFile, readdir, rm } from 'node:fs/promises'
+import { copyFile, mkdir, mkdtemp, readFile, readdir, rm, writeFile } from 'node:fs/promises'
 import { tmpdir } from 'node:os'
 import path from 'node:path'
 import { fileURLToPath } from 'node:url'
@@ -166,6 +169,98 @@ run.test(
     await method.waitFor({ state: 'hidden' })
   },
   { path: '/ivrt' },
+)
+
+// Files whose cells release exactly slope × √t, each with six reference cells of slope 10: the
+// sorted ratios are the test slopes ÷ 10, each six times, so the interval (ranks 8 and 29 of 36)
+// is the second and the fifth smallest test slope, in per cent.
+const TIMES = [0.5, 1, 2, 3, 4, 6]
+function exactCellsCsv(testSlopes) {
+  const lines = ['cell_id,treat,time,release']
+  const cell = (id, treat, slope) => TIMES.forEach((t) => lines.push(`${id},${treat},${t},${slope * Math.sqrt(t)}`))
+  testSlopes.forEach((slope, i) => cell(i + 1, 'T', slope))
+  for (let i = 1; i <= 6; i++) cell(i, 'R', 10)
+  return `${lines.join('\n')}\n`
+}
+const INTERVALS = [
+  ['窄区间.csv', [9.9, 10.0831, 10.2, 10.3, 10.4951, 10.6], '[100.83%, 104.95%]'],
+  ['零宽区间.csv', [10.25, 10.25, 10.25, 10.25, 10.25, 10.25], '[102.50%, 102.50%]'],
+  ['下限附近.csv', [7.3, 7.4512, 7.5, 7.55, 7.6233, 7.7], '[74.51%, 76.23%]'],
+  ['上限附近.csv', [13, 13.2011, 13.25, 13.3, 13.4122, 13.5], '[132.01%, 134.12%]'],
+  ['低于刻度.csv', [4, 4.5, 4.6, 4.8, 5.2, 5.3], '[45.00%, 52.00%]'],
+  ['高于刻度.csv', [15, 15.5, 16, 16.5, 17, 18], '[155.00%, 170.00%]'],
+]
+const intervalFiles = []
+for (const [name, slopes] of INTERVALS) {
+  const file = path.join(work, name)
+  await writeFile(file, exactCellsCsv(slopes))
+  intervalFiles.push(file)
+}
+
+/** The interval bar's value labels, its other texts and its dots, as boxes on the page. */
+const barBoxes = (page) =>
+  page.evaluate(() => {
+    const bar = document.querySelector('[data-testid="ivrt-interval-bar"]')
+    const box = (el) => {
+      const b = el.getBoundingClientRect()
+      return { left: b.left, right: b.right, top: b.top, bottom: b.bottom }
+    }
+    const values = [...bar.querySelectorAll('[data-testid="ivrt-interval-value"]')]
+    const ownText = (el) => [...el.childNodes].some((n) => n.nodeType === Node.TEXT_NODE && n.textContent.trim() !== '')
+    const texts = [...bar.querySelectorAll('*')].filter((el) => !values.includes(el) && ownText(el))
+    const dots = [...bar.querySelectorAll('[data-testid="ivrt-interval-dot"]')]
+    return {
+      card: box(bar),
+      values: values.map((el) => ({ text: el.textContent.trim(), ...box(el) })),
+      others: [...texts.map((el) => ({ what: el.textContent.trim(), ...box(el) })), ...dots.map((el, i) => ({ what: `dot ${i + 1}`, ...box(el) }))],
+      dots: dots.map(box),
+    }
+  })
+const overlap = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom
+const inside = (a, card) => a.left >= card.left && a.right <= card.right && a.top >= card.top && a.bottom <= card.bottom
+/** Two frames: the labels are measured and placed again after a change of the window's size. */
+const settle = (page) => page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))))
+
+run.test(
+  'interval bar from 1200 × 800: the value labels apart and inside the card for narrow, zero-width and end intervals',
+  async ({ page }) => {
+    await page.setViewportSize({ width: 1200, height: 800 })
+    await byTestId(page, 'file-list-add').click()
+    await page.locator('[data-testid="file-row"]').nth(INTERVALS.length - 1).waitFor()
+    await byTestId(page, 'IVRT-run').click()
+    await byTestId(page, 'ivrt-result-list').waitFor()
+    assertEqual(await byTestId(page, 'ivrt-result-interval').allInnerTexts(), INTERVALS.map(([, , interval]) => interval), 'the crafted intervals')
+
+    for (const [i, [name, , interval]] of INTERVALS.entries()) {
+      await byTestId(page, 'ivrt-result-row').nth(i).locator('[data-testid="ivrt-show-detail"]').click()
+      await byTestId(page, 'ivrt-interval-bar').scrollIntoViewIfNeeded()
+      await page.evaluate(() => document.fonts.ready)
+      for (const width of [1200, 1920]) {
+        await page.setViewportSize({ width, height: 800 })
+        await settle(page)
+        const { card, values, others, dots } = await barBoxes(page)
+        const at = `${name} at ${width} px`
+        assertEqual(`[${values.map((v) => v.text).join(', ')}]`, interval, `${at}: label texts`)
+        const [lower, upper] = values
+        if (width === 1200 && i < 2) {
+          // the case in question: labels centred over their dots would cover each other
+          const centres = dots.map((d) => (d.left + d.right) / 2)
+          assert(centres[1] - centres[0] < (lower.right - lower.left + upper.right - upper.left) / 2, `${at}: the dots are closer than the labels are wide`)
+        }
+        assert(!overlap(lower, upper), `${at}: labels ${JSON.stringify(values)} overlap`)
+        assert(lower.right <= upper.left, `${at}: the lower label left of the upper one`)
+        for (const v of values) {
+          assert(inside(v, card), `${at}: label ${JSON.stringify(v)} outside the card ${JSON.stringify(card)}`)
+          for (const o of others) assert(!overlap(v, o), `${at}: label ${JSON.stringify(v)} over ${JSON.stringify(o)}`)
+        }
+      }
+      await page.setViewportSize({ width: 1200, height: 800 })
+      if (i === 0) await screenshot(page, 'ivrt-interval-narrow')
+      await byTestId(page, 'ivrt-detail-close').click()
+      await byTestId(page, 'ivrt-result-list').waitFor()
+    }
+  },
+  { path: '/ivrt', host: { dialogAnswers: [intervalFiles] } },
 )
 
 await run.finish()

@@ -286,5 +286,36 @@ export function intervalBarGeometry(lowerPct: number, upperPct: number): Interva
   return { left, width, upperDot: Math.max(0, Math.min(100, trackPosition(upperPct))) }
 }
 
+/** Least room between the interval's two value labels, in pixels. */
+export const VALUE_LABEL_GAP = 8
+
+/**
+ * Left edges (pixels) of the value labels of the interval's lower and upper end. Each label is
+ * centred over its dot while the two stay at least `gap` apart; closer dots (a narrow interval, one
+ * of zero width) move both labels outward from the midpoint of the dots, the lower label to its
+ * left and the upper to its right, `gap` apart. The pair is then kept within [min, max] (the room
+ * that the card gives the labels), moved together so that the labels stay apart and in order;
+ * only room narrower than both labels lets the upper label pass `max`.
+ */
+export function intervalLabelLefts(
+  dots: readonly [number, number],
+  widths: readonly [number, number],
+  bounds: { min: number; max: number },
+  gap: number = VALUE_LABEL_GAP,
+): [number, number] {
+  const [lowerDot, upperDot] = dots
+  const [lowerWidth, upperWidth] = widths
+  let lower = lowerDot - lowerWidth / 2
+  let upper = upperDot - upperWidth / 2
+  if (lower + lowerWidth + gap > upper) {
+    const middle = (lowerDot + upperDot) / 2
+    lower = middle - gap / 2 - lowerWidth
+    upper = middle + gap / 2
+  }
+  lower = Math.max(bounds.min, Math.min(lower, bounds.max - upperWidth - gap - lowerWidth))
+  upper = Math.max(lower + lowerWidth + gap, Math.min(upper, bounds.max - upperWidth))
+  return [lower, upper]
+}
+
 /** The per-cent marks under the track, each drawn at its own place. */
 export const TRACK_MARKS = [60, 80, 100, 120, 140, 150]

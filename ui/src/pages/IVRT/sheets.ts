@@ -3,9 +3,9 @@
 // two example sheets, one of them filled in) would be calculated from a sheet the user may not
 // have meant. Such a file is read, checked here and refused at the run until one data sheet is
 // left.
-import { readExcelFilesNative, readWorkbookSheetsNative, type WorkbookSheet } from '../../api/command-bridge'
+import { readWorkbookSheetsNative, type WorkbookSheet } from '../../api/command-bridge'
 import type { ImportedFile } from '../../api/importTypes'
-import { attachFilePaths } from '../../composables/fileIntake'
+import { readImportedFiles } from '../../composables/fileIntake'
 import { failureMessage } from '../../components/analysis/analysisRun'
 import { findIvrtColumns, headerTime, readNumber } from './mapRows'
 
@@ -83,11 +83,7 @@ export interface IvrtReaders {
 }
 
 const bridgeReaders: IvrtReaders = {
-  readTables: async (paths) => {
-    const files: ImportedFile[] = await readExcelFilesNative(paths)
-    attachFilePaths(files, paths)
-    return files
-  },
+  readTables: readImportedFiles,
   readSheets: (path) => readWorkbookSheetsNative(path),
 }
 

@@ -11,6 +11,18 @@ describe('importNotes', () => {
       [SHEET_HINT],
     ],
     ['leaves out the extra-column hint of the IVPT check', ["提示: 检测到 3 个额外列将被忽略: '4', '5', '6'"], []],
+    [
+      'keeps the notes on a repeated and an empty header among the IVPT check',
+      [
+        '表头数量不足: 期望至少 5 列,实际 3 列',
+        '提示: 第 4 列和第 5 列的表头都是 "release"（表头重复），只读取了第 5 列；如需读取其他列，请改成不同的表头后重新导入',
+        '提示: 第 3 列的表头为空，未读取该列；如需读取，请填写表头后重新导入',
+      ],
+      [
+        '提示: 第 4 列和第 5 列的表头都是 "release"（表头重复），只读取了第 5 列；如需读取其他列，请改成不同的表头后重新导入',
+        '提示: 第 3 列的表头为空，未读取该列；如需读取，请填写表头后重新导入',
+      ],
+    ],
     ['keeps a note it does not know', ['提示: 其他说明'], ['提示: 其他说明']],
     ['nothing without messages', [], []],
   ])('%s', (_case, messages, notes) => {

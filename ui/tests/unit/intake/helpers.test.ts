@@ -4,6 +4,7 @@ import {
   acceptedDropPaths,
   activeIndexAfterRemoval,
   attachFilePaths,
+  distinctHeaders,
   duplicateWarning,
   failedFileNames,
   readFailureMessage,
@@ -31,6 +32,18 @@ describe('attachFilePaths', () => {
     const results: Array<{ name: string; path?: string }> = [{ name: 'a.csv' }, { name: 'a.csv' }]
     attachFilePaths(results, ['/one/a.csv', '/two/a.csv'])
     expect(results.map((r) => r.path)).toEqual(['/one/a.csv', '/one/a.csv'])
+  })
+})
+
+describe('distinctHeaders', () => {
+  it.each<[string, string[], string[]]>([
+    ['a text repeated at the end', ['cell_id', 'treat', 'time', 'release', 'release'], ['cell_id', 'treat', 'time', 'release']],
+    ['repeats between others, at the place of the first', ['a', 'b', 'a', 'c', 'b', 'a'], ['a', 'b', 'c']],
+    ['texts that differ in case or blanks are different columns', ['release', 'Release', ' release', 'release '], ['release', 'Release', ' release', 'release ']],
+    ['nothing repeated', ['donor', 'replicate', 'treat', 'AMT', 'Jmax'], ['donor', 'replicate', 'treat', 'AMT', 'Jmax']],
+    ['no headers', [], []],
+  ])('%s', (_case, headers, expected) => {
+    expect(distinctHeaders(headers)).toEqual(expected)
   })
 })
 

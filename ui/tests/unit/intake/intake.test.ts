@@ -4,7 +4,7 @@ import { defineComponent, h, KeepAlive, nextTick, ref } from 'vue'
 import type { FileImportResult } from '../../../src/api/command-bridge'
 import { importResult } from '../support/importResult'
 
-const bridge = vi.hoisted(() => ({ selectExcelFiles: vi.fn(), readExcelFilesNative: vi.fn() }))
+const bridge = vi.hoisted(() => ({ selectExcelFiles: vi.fn(), readExcelFilesNative: vi.fn(), readWorkbookSheetsNative: vi.fn() }))
 vi.mock('../../../src/api/command-bridge', () => bridge)
 
 // The host's event channel: listen() records handlers per event; the returned function removes one.
@@ -29,7 +29,8 @@ vi.mock('../../../src/framework', () => ({
   WindowEvent: { DragOver: 'orlune://drag-over', DragDrop: 'orlune://drag-drop', DragLeave: 'orlune://drag-leave' },
 }))
 
-import { useFileIntake, type FileIntake, type IntakePage } from '../../../src/composables/fileIntake'
+import { readImportedFiles, useFileIntake, type FileIntake, type IntakePage } from '../../../src/composables/fileIntake'
+import { readIvrtFiles } from '../../../src/pages/IVRT/sheets'
 import { useDialog } from '../../../src/composables/useDialog'
 
 const dialog = useDialog()
@@ -162,6 +163,33 @@ describe('add through the open dialog', () => {
     await intake().addFiles()
     expect(intake().files.value.map((f) => f.name)).toEqual(['c.csv'])
     expect(dialog.dialogState.visible).toBe(false)
+  })
+})
+
+describe('a header text that heads two columns', () => {
+  // As read_excel_files answers for cell_id,treat,time,release,release: the text twice in the
+  // headers, one key per row holding the later column's value.
+  const repeated = () =>
+    importResult('r.csv', [{ cell_id: 1, treat: 'T', time: 0.5, release: 7 }], ['cell_id', 'treat', 'time', 'release', 'release'])
+
+  it.each<[string, (paths: string[]) => Promise<Array<{ headers: string[]; data: unknown[]; path?: string; validation: { actual_headers: string[] } }>>]>([
+    ['read_excel_files as the IVPT and t-test pages take it in', readImportedFiles],
+    ['the IVRT reader', (paths) => readIvrtFiles(paths)],
+  ])('%s: listed once, rows and validation as read', async (_reader, read) => {
+    bridge.readExcelFilesNative.mockResolvedValue([repeated()])
+    const [file] = await read(['/d/r.csv'])
+    expect(file.headers).toEqual(['cell_id', 'treat', 'time', 'release'])
+    expect(file.data).toEqual([{ cell_id: 1, treat: 'T', time: 0.5, release: 7 }])
+    expect(file.validation.actual_headers).toEqual(['cell_id', 'treat', 'time', 'release', 'release'])
+    expect(file.path).toBe('/d/r.csv')
+  })
+
+  it('the page intake lists the file with each header once', async () => {
+    const { intake } = mountIntake('TTest')
+    bridge.selectExcelFiles.mockResolvedValue(['/d/r.csv'])
+    bridge.readExcelFilesNative.mockResolvedValue([repeated()])
+    await intake().addFiles()
+    expect(intake().files.value.map((f) => f.headers)).toEqual([['cell_id', 'treat', 'time', 'release']])
   })
 })
 

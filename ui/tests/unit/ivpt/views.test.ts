@@ -183,6 +183,22 @@ describe('DataPreview', () => {
     expect(rows.map((r) => r.findAll('td')[0].text())).toEqual(['2', '3'])
   })
 
+  it('marks a header by the columns of the file when a text heads two of them', async () => {
+    // donor,donor,replicate,treat,AMT: the second "donor" stands where "replicate" is expected and
+    // "replicate" where "treat" is; the preview lists "donor" once, with the later column's values.
+    const headers = ['donor', 'replicate', 'treat', 'AMT']
+    const repeated: ImportedFile = {
+      ...file,
+      headers,
+      data: [{ donor: 1, replicate: 1, treat: 'R', AMT: 1 }],
+      validation: { ...file.validation, actual_headers: ['donor', 'donor', 'replicate', 'treat', 'AMT'], row_validations: [], invalid_rows: 0 },
+    }
+    const w = mount(DataPreview, { props: { file: repeated } })
+    await flushPromises()
+    const marked = w.findAll('[data-windowed-heading]').slice(2).map((th) => th.classes().includes('bg-red-100'))
+    expect(marked).toEqual([true, true, true, true])
+  })
+
   it('asks for a file when none is chosen', () => {
     expect(mount(DataPreview, { props: { file: null } }).text()).toBe('请选择左侧文件查看数据详情')
   })

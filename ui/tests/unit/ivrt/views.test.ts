@@ -1,7 +1,7 @@
 import { mount } from '@vue/test-utils'
 import { describe, expect, it } from 'vitest'
 import type { IvrtResult } from '../../../src/api/command-bridge'
-import { intervalBarGeometry, ratioChartOption, releaseChartOption, releaseCurve, slopeChartOption } from '../../../src/pages/IVRT/charts'
+import { intervalBarGeometry, intervalLabelLefts, ratioChartOption, releaseChartOption, releaseCurve, slopeChartOption } from '../../../src/pages/IVRT/charts'
 import { productCards, ratioChips, ratioMatrix } from '../../../src/pages/IVRT/detailView'
 import IvrtResultList from '../../../src/pages/IVRT/IvrtResultList.vue'
 import IvrtSlopeCard from '../../../src/pages/IVRT/IvrtSlopeCard.vue'
@@ -109,6 +109,28 @@ describe('interval bar', () => {
     expect(g.left).toBeCloseTo(expected.left, 9)
     expect(g.width).toBeCloseTo(expected.width, 9)
     expect(g.upperDot).toBeCloseTo(expected.upperDot, 9)
+  })
+})
+
+describe('value labels of the interval bar', () => {
+  // A track 1000 px wide whose labels may use 16 px on either side; labels 53 px wide ("100.83%").
+  const track = { min: -16, max: 1016 }
+  it.each<[string, [number, number], [number, number], { min: number; max: number }, [number, number]]>([
+    ['dots far apart: each label centred over its dot', [200, 600], [53, 53], track, [173.5, 573.5]],
+    ['labels exactly the gap apart stay centred', [400, 461], [53, 53], track, [373.5, 434.5]],
+    ['dots 38 px apart: both move outward from their midpoint', [400, 438], [53, 53], track, [362, 423]],
+    ['zero width: one label on either side of the dot', [500, 500], [53, 53], track, [443, 504]],
+    ['labels of different widths', [400, 410], [40, 60], track, [361, 409]],
+    ['a lone label past the left end is kept in', [5, 600], [53, 53], track, [-16, 573.5]],
+    ['both dots at the left end: the pair starts at the left bound', [0, 0], [53, 53], track, [-16, 45]],
+    ['both dots at the right end: the pair ends at the right bound', [1000, 1000], [53, 53], track, [902, 963]],
+    ['the lower dot past the upper one (an interval above the track): order kept', [1111, 1000], [53, 53], track, [902, 963]],
+    ['room narrower than both labels: apart, the upper one past the bound', [50, 50], [53, 53], { min: 0, max: 100 }, [0, 61]],
+  ])('%s', (_case, dots, widths, bounds, expected) => {
+    const lefts = intervalLabelLefts(dots, widths, bounds)
+    expect(lefts[0]).toBeCloseTo(expected[0], 9)
+    expect(lefts[1]).toBeCloseTo(expected[1], 9)
+    expect(lefts[0] + widths[0] + 8).toBeLessThanOrEqual(lefts[1] + 1e-9)
   })
 })
 
