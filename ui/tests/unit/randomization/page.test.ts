@@ -87,6 +87,17 @@ describe('randomisation page', () => {
     expect((byId(w, 'seed').element as HTMLInputElement).value).toMatch(/^IVRT-\d{8}-\d{6}$/)
   })
 
+  it('a header text over two columns is one column of the preview and the choices', async () => {
+    const { w } = await mountPage()
+    bridge.selectExcelFiles.mockResolvedValueOnce(['/data/list.v2.csv'])
+    bridge.readExcelFilesNative.mockResolvedValueOnce([{ ...LIST, headers: ['受试者编号', '批次', 'weight', '批次'] }])
+    await byId(w, 'choose-file').trigger('click')
+    await flushPromises()
+    const heads = w.findAll('[data-testid="preview-table"] thead th').map((th) => th.text())
+    expect(heads).toEqual(['受试者编号', '批次', 'weight'])
+    expect(w.findAll('[data-testid="subject-column"] option').map((o) => o.text())).toEqual(['请选择一列', '受试者编号', '批次', 'weight'])
+  })
+
   it('a failed read is shown and leaves the page as it was; a cancelled dialog does nothing', async () => {
     const { w } = await mountPage('')
     bridge.selectExcelFiles.mockResolvedValueOnce([])
