@@ -201,6 +201,9 @@ TEST_F(FileCommands, SystemMessagesInTheUsersLanguage) {
     // Readable by the unprivileged user the command runs as.
     ASSERT_EQ(std::system(("chmod -R a+rX '" + locales.string() + "'").c_str()), 0);
     const std::string locpath = "LOCPATH=" + locales.string() + ":/usr/lib/locale";
+    // With LOCPATH set, the C library keeps the search list it splits from it past the call (a
+    // hundred bytes, once); the leak check of a sanitizer build would end the child for that.
+    const std::string no_leak_check = "ASAN_OPTIONS=detect_leaks=0";
     const struct {
         std::vector<std::string> environment;
         const char* text;
@@ -212,10 +215,12 @@ TEST_F(FileCommands, SystemMessagesInTheUsersLanguage) {
         {{locpath, "LC_ALL=", "LC_MESSAGES=", "LANGUAGE=", "LANG=xx_YY.UTF-8"}, "写入文件失败: No such file or directory (os error 2)"},
     };
     for (const auto& c : cases) {
+        std::vector<std::string> environment = c.environment;
+        environment.push_back(no_leak_check);
         const Reply w = run_unprivileged("write_file", Json{{"path", at("no/such/folder/f.csv")}, {"contents", {1}}}, scratch_,
-                                         RLIM_INFINITY, c.environment);
+                                         RLIM_INFINITY, environment);
         EXPECT_FALSE(w.ok);
-        EXPECT_EQ(w.body, c.text) << c.environment.back();
+        EXPECT_EQ(w.body, c.text) << c.environment.back() << " " << c.environment[1];
     }
 }
 
