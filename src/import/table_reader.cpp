@@ -307,8 +307,7 @@ TableRead csv_table(std::string text, const std::string& name, FileBudget& budge
         slots.push_back(b.slot(h));
         used.push_back(b.wins(h));
     }
-    std::vector<std::size_t> unheaded_empty = unheaded;  // not yet seen holding something
-    std::vector<char> left_out(fields.size(), 0);        // by field: held something
+    std::vector<std::size_t> unheld = unheaded;  // of those, the fields not yet seen holding something
     for (;;) {
         try {
             if (!reader.next(fields)) break;
@@ -317,11 +316,7 @@ TableRead csv_table(std::string text, const std::string& name, FileBudget& budge
         }
         // A field left out is noted only when it holds something (a comma at the end of every
         // line is no data); a field once seen holding something is not looked at again.
-        std::erase_if(unheaded_empty, [&](std::size_t i) {
-            if (fields[i].empty()) return false;
-            left_out[i] = 1;
-            return true;
-        });
+        std::erase_if(unheld, [&](std::size_t i) { return !fields[i].empty(); });
         CellValue* values = b.begin_row();
         bool content = false;
         for (std::size_t h = 0; h < columns.size(); ++h) {
@@ -343,7 +338,7 @@ TableRead csv_table(std::string text, const std::string& name, FileBudget& budge
     }
     NotedColumns noted;
     for (std::size_t i : unheaded)
-        if (left_out[i]) noted.add(i + 1);
+        if (!std::binary_search(unheld.begin(), unheld.end(), i)) noted.add(i + 1);
     if (noted.count > 0) b.note(empty_header_note(noted));
     return b.finish(std::move(storage));
 }
