@@ -186,8 +186,6 @@ export async function readImportedFiles(paths: string[]): Promise<ImportedFile[]
   return results
 }
 
-export const readWithPaths: FileReader<ImportedFile> = readImportedFiles
-
 type ListenModule = Pick<typeof import('../framework'), 'listen' | 'WindowEvent'>
 let framework: Promise<ListenModule> | undefined
 const loadFramework = () => (framework ??= import('../framework'))
@@ -198,7 +196,7 @@ const loadFramework = () => (framework ??= import('../framework'))
  */
 export function useFileIntake<T extends { name: string } = ImportedFile>(page: IntakePage, options: FileIntakeOptions<T> = {}) {
   const settings = INTAKE_SETTINGS[page]
-  const read = (options.read ?? readWithPaths) as FileReader<T>
+  const read = (options.read ?? readImportedFiles) as FileReader<T>
   const dialog = useDialog()
 
   const files = ref([]) as Ref<T[]>

@@ -3,7 +3,7 @@
 // and the results on show. The page component binds this to its template.
 import { computed, markRaw, reactive, ref, shallowRef, watch } from 'vue'
 import type { ImportedFile } from '../../api/importTypes'
-import { readWithPaths, useFileIntake, type FileReader } from '../../composables/fileIntake'
+import { readImportedFiles, useFileIntake, type FileReader } from '../../composables/fileIntake'
 import { useDialog } from '../../composables/useDialog'
 import { useHistoryStore, type HistoryRecord } from '../../stores/history'
 import { nextPaint } from '../../utils/tasks'
@@ -76,7 +76,7 @@ export function useTTestPage(options: TTestPageOptions = {}) {
   const configurations = ref(new Map<number, RowConfiguration>())
   const remembered = reactive(new Map<string, FileTestParameters>())
 
-  const read = options.read ?? readWithPaths
+  const read = options.read ?? readImportedFiles
   const compute = options.compute ?? computeOffThread
   const intake = useFileIntake<ImportedFile>('TTest', {
     read: async (paths) => {
