@@ -4,7 +4,8 @@
 // every estimate). A single "R " with a trailing blank is enough to turn a balanced study into an
 // unbalanced one, so the preview names these rows before the run, and every result computed with
 // them names them again, also when it is reopened from the history.
-import type { IvptDataRow } from '../../api/command-bridge'
+import type { IvptDataRow, IvptResult } from '../../api/command-bridge'
+import { designOf, isBalanced } from './display'
 import { mapImportToIvptData, productOfLabel, validRowNumbers, type IvptImport } from './mapping'
 
 /** One named row: its row in the file and its label (cut to `LABEL_SHOWN` characters). */
@@ -107,11 +108,13 @@ export function unassignedLabelText(found: UnassignedLabels, balanced: boolean):
  * The notice of a result, or null: none when the result was calculated without such rows, or was
  * stored before the rows were kept with it. The design is the one the calculation found.
  */
-export function resultLabelNotice(result: { unassignedLabels?: unknown; details: { jmax: { dataType?: string }; amt: { dataType?: string } } }): string | null {
+export function resultLabelNotice(result: {
+  unassignedLabels?: unknown
+  details: { jmax?: Pick<IvptResult, 'dataType'>; amt?: Pick<IvptResult, 'dataType'> }
+}): string | null {
   const kept = result.unassignedLabels as Partial<UnassignedLabels> | null | undefined
   if (!kept || typeof kept.count !== 'number' || kept.count <= 0 || !Array.isArray(kept.first)) return null
   // a stored record is read back from local storage: only well-formed entries are named
   const first = kept.first.filter((r): r is UnassignedLabelRow => typeof r?.row === 'number' && typeof r?.label === 'string')
-  const design = result.details.jmax?.dataType || result.details.amt?.dataType
-  return unassignedLabelText({ count: kept.count, first }, design === 'Balanced')
+  return unassignedLabelText({ count: kept.count, first }, isBalanced(designOf(result.details.jmax, result.details.amt)))
 }
