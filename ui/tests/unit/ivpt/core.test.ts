@@ -69,6 +69,11 @@ describe('fmt', () => {
 // ---------------------------------------------------------------- mapping
 
 const VALID = { header_valid: true, invalid_rows: 0 }
+/** A valid summary whose rows have these statuses, from the header (row 1) on. */
+const withStatuses = (...statuses: string[]) => ({
+  ...VALID,
+  row_validations: statuses.map((status, k) => ({ row_index: k + 1, status, errors: [] })),
+})
 
 function importFile(headers: string[], rows: unknown[][], validation?: Record<string, unknown> | null, name = 'a.csv'): ImportedFile {
   const data = rows.map((r) => Object.fromEntries(headers.map((h, i) => [h, r[i] ?? null]))) as ImportedFile['data']
@@ -121,16 +126,7 @@ describe('mapImportToIvptData', () => {
   })
 
   it('keeps only the rows that passed the row check', () => {
-    const validation = {
-      ...VALID,
-      row_validations: [
-        { row_index: 1, status: 'header', errors: [] },
-        { row_index: 2, status: 'valid', errors: [] },
-        { row_index: 3, status: 'skipped', errors: [] },
-        { row_index: 4, status: 'invalid', errors: [] },
-        { row_index: 5, status: 'valid', errors: [] },
-      ],
-    }
+    const validation = withStatuses('header', 'valid', 'skipped', 'invalid', 'valid')
     const file = importFile(['donor', 'replicate', 'treat', 'AMT', 'Jmax'], [[1], [2], [3], [4]], validation)
     // the fourth row has no validation entry and counts as valid
     expect(mapImportToIvptData(file).map((r) => r.donor)).toEqual([1, 3, 4])
@@ -310,16 +306,7 @@ describe('runIvptCalculation', () => {
 
   it('keeps the rows labelled neither T nor R with the result, through the history and back', async () => {
     const { restoredIvptResults } = await import('../../../src/pages/IVPT/historyRecord')
-    const validation = {
-      ...VALID,
-      row_validations: [
-        { row_index: 1, status: 'header', errors: [] },
-        { row_index: 2, status: 'valid', errors: [] },
-        { row_index: 3, status: 'skipped', errors: [] },
-        { row_index: 4, status: 'valid', errors: [] },
-        { row_index: 5, status: 'valid', errors: [] },
-      ],
-    }
+    const validation = withStatuses('header', 'valid', 'skipped', 'valid', 'valid')
     const rows = [
       [1, 1, 'R', 1, 1],
       [1, 2, 'R ', 1, 1],
