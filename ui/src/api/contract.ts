@@ -5,7 +5,7 @@
 //
 // Number kinds: `int` for counts, ranks and numbers of donors, cells and containers; `real` for
 // floating-point results, which the commands write as null when they are not finite.
-import { anyOf, bool, dictionary, int, list, oneOf, optional, real, record, text, type Infer } from './schema'
+import { anyOf, bool, dictionary, int, list, nul, oneOf, optional, real, record, text, type Infer } from './schema'
 
 // ------------------------------------------------------------------ calculate_ivpt
 
@@ -203,12 +203,31 @@ export const ValidationSummarySchema = record('ValidationSummary', {
   skipped_rows: int,
 })
 
+/**
+ * One column of the file, in file order, for the pages that work by position. The command writes
+ * the list only when `headers` alone would not give every column with its own values: a header
+ * text that heads a later column too (the rows hold the first one's values), a header cell that
+ * gives no header, or a table that does not begin in the file's first column. Without the list,
+ * the k-th header is the file's column k + 1 and the rows hold its values under its text.
+ */
+export const ImportColumnSchema = record('ImportColumn', {
+  /** The column's place in the file: the sheet column (A = 1) or the CSV field (1-based). */
+  column: int,
+  /** The header cell's text; null when it gives no header (empty, blank, a date or error value, an empty CSV field). */
+  header: anyOf(text, nul),
+  /** The key under which the rows of `data` hold this column's values; null when they do not hold them. */
+  key: anyOf(text, nul),
+  /** When `key` is null: the column's value in each row of `data`, in order; else null. */
+  cells: anyOf(list(ImportValueSchema), nul),
+})
+
 export const FileImportResultSchema = record('FileImportResult', {
   name: text,
-  /** One object per kept row, keyed by the file's header texts. */
+  /** One object per kept row, keyed by the file's header texts (of two equal texts, the first column's value). */
   data: list(dictionary(ImportValueSchema)),
   headers: list(text),
   validation: ValidationSummarySchema,
+  columns: optional(list(ImportColumnSchema)),
 })
 
 export type ImportValue = Infer<typeof ImportValueSchema>
@@ -217,6 +236,7 @@ export type CellError = Infer<typeof CellErrorSchema>
 export type RowValidation = Infer<typeof RowValidationSchema>
 export type ValidationSummary = Infer<typeof ValidationSummarySchema>
 export type FileImportResult = Infer<typeof FileImportResultSchema>
+export type ImportColumn = Infer<typeof ImportColumnSchema>
 export type RowStatus = RowValidation['status']
 export type CellErrorType = CellError['error_type']
 

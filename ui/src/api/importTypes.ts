@@ -6,6 +6,7 @@ export type {
   CellError,
   CellErrorType,
   FileImportResult,
+  ImportColumn,
   ImportRow,
   ImportValue,
   RowStatus,
