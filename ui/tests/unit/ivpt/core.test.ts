@@ -16,10 +16,17 @@ import {
   shownResult,
 } from '../../../src/pages/IVPT/display'
 import { cellLogValue, findIvptColumns, mapImportToIvptData } from '../../../src/pages/IVPT/mapping'
-import { balancedByLabels, resultLabelNotice, unassignedLabelsOf, unassignedLabelsOfFile, unassignedLabelText } from '../../../src/pages/IVPT/labels'
+import {
+  balancedByLabels,
+  hasOwnDonors,
+  resultLabelNotice,
+  unassignedLabelsOf,
+  unassignedLabelsOfFile,
+  unassignedLabelText,
+} from '../../../src/pages/IVPT/labels'
 import { buildIvptFileResult, ivptSkipReasons, runIvptCalculation } from '../../../src/pages/IVPT/run'
 import { formatFixed, IVPT_SETTINGS_KEY, storedDecimalPlaces, useIvptSettings } from '../../../src/pages/IVPT/settings'
-import { fileResult, ivptResult, NO_INTERVAL } from './fixtures'
+import { fileResult, ivptResult, NO_INTERVAL, NOTICE, notice, ROW } from './fixtures'
 
 describe('fmt', () => {
   it.each([
@@ -145,6 +152,36 @@ describe('mapImportToIvptData', () => {
 
 // ---------------------------------------------------------------- run
 
+describe('the notice on rows labelled neither T nor R', () => {
+  const one = (row: number, label: string) => ({ count: 1, first: [{ row, label }] })
+  it.each([
+    ['balanced', one(6, 'R '), true, false, notice(1, `（${ROW(6)} "R "）`, NOTICE.balanced)],
+    ['balanced, a donor of its own', one(6, 'X'), true, true, notice(1, `（${ROW(6)} "X"）`, NOTICE.balanced)],
+    ['unbalanced', one(6, 'R '), false, false, notice(1, `（${ROW(6)} "R "）`, NOTICE.unbalanced)],
+    ['unbalanced, a donor of its own', one(12, 'x'), false, true, notice(1, `（${ROW(12)} "x"）`, NOTICE.unbalancedOwnDonor)],
+    // as the file writes it: quote marks and backslashes are not escaped
+    ['a quote mark', one(15, 'R"引号\\'), true, false, notice(1, `（${ROW(15)} "R"引号\\"）`, NOTICE.balanced)],
+    // characters nobody can see are escaped; blanks stay as they are
+    [
+      'invisible characters',
+      { count: 3, first: [{ row: 3, label: 'R\t' }, { row: 4, label: ' T\u200b' }, { row: 5, label: 'a\u0000\r\n' }] },
+      true,
+      false,
+      notice(3, `（${ROW(3)} "R\\t"、${ROW(4)} " T\\u200b"、${ROW(5)} "a\\u0000\\r\\n"）`, NOTICE.balanced),
+    ],
+    [
+      'a cut label and more rows than named',
+      { count: 7, first: [{ row: 1048576, label: 'Y'.repeat(32), cut: true as const }] },
+      false,
+      false,
+      notice(7, `（${ROW(1048576)} "${'Y'.repeat(32)}…" 等）`, NOTICE.unbalanced),
+    ],
+    ['no row named (a damaged record)', { count: 2, first: [] }, false, false, notice(2, '', NOTICE.unbalanced)],
+  ])('%s', (_name, found, balanced, ownDonors, expected) => {
+    expect(unassignedLabelText(found, { balanced, ownDonors })).toBe(expected)
+  })
+})
+
 describe('rows whose label counts as neither product', () => {
   // Labels upper-cased with the full case mapping and compared whole, never trimmed.
   const labels: Array<[unknown, boolean]> = [
@@ -179,17 +216,16 @@ describe('rows whose label counts as neither product', () => {
     const named = unassignedLabelsOfFile(file as never)!
     const expected = labels.flatMap(([label, neither], k) => (neither ? [{ row: rowIndex(k), label: label === null ? '' : String(label) }] : []))
     expect(named.found).toEqual({ count: expected.length, first: expected.slice(0, 5) })
-    // one row per donor: the T and R rows all count 1
-    expect(named.balanced).toBe(true)
-    expect(unassignedLabelText(named.found, false)).toBe(
-      '有 8 行的制剂标签既不是 T 也不是 R（第 6 行 "R "、第 7 行 " T"、第 8 行 "T1"、第 9 行 "REF"、第 10 行 "ß" 等），' +
-        '这些行按参比制剂计入例数、自由度和回归，数据按不平衡设计计算，所有结果都会因此改变；如非有意，请在文件中改为 T 或 R 后重新计算',
+    // one row per donor: the T and R rows all count 1; each other label is a donor of its own
+    expect(named.context).toEqual({ balanced: true, ownDonors: true })
+    expect(unassignedLabelText(named.found, named.context)).toBe(
+      notice(8, `（${ROW(6)} "R "、${ROW(7)} " T"、${ROW(8)} "T1"、${ROW(9)} "REF"、${ROW(10)} "ß" 等）`, NOTICE.balanced),
     )
     // the same comparison as the rows sent: the test and reference rows keep their labels
     expect(mapImportToIvptData(file as never).map((r) => r.treat).slice(0, 4)).toEqual(['T', 't', 'r', 'R '])
   })
 
-  it('names only rows the calculation keeps, cuts long labels and shows control characters', () => {
+  it('names only rows the calculation keeps and cuts long labels', () => {
     const rows: IvptDataRow[] = [
       { donor: 1, replicate: 1, treat: 'X', amt: 0, jmax: 1 }, // no log value for AMT: dropped by the calculation
       { donor: 1, replicate: 2, treat: 'X', amt: 0, jmax: 1, lamt: -0.5 }, // a supplied log value keeps it
@@ -199,10 +235,6 @@ describe('rows whose label counts as neither product', () => {
     ]
     const found = unassignedLabelsOf(rows, [2, 3, 4, 5, 6])
     expect(found).toEqual({ count: 3, first: [{ row: 3, label: 'X' }, { row: 4, label: 'R\t' }, { row: 5, label: 'Y'.repeat(32), cut: true }] })
-    expect(unassignedLabelText(found, true)).toBe(
-      `有 3 行的制剂标签既不是 T 也不是 R（第 3 行 "X"、第 4 行 "R\\t"、第 5 行 "${'Y'.repeat(32)}…"），` +
-        '这些行计入总例数和供体数，但不计入受试制剂或参比制剂的均值、变异和置信区间；如非有意，请在文件中改为 T 或 R 后重新计算',
-    )
   })
 
   it.each([
@@ -215,6 +247,25 @@ describe('rows whose label counts as neither product', () => {
   ])('the design of %s is balanced: %s', (_name, treats, balanced) => {
     const rows = treats.map((treat, k) => ({ donor: k < 4 ? 1 : 2, replicate: 1, treat, amt: 1, jmax: 1 }))
     expect(balancedByLabels(rows)).toBe(balanced)
+  })
+
+  it.each([
+    ['an "X" beside T and R rows', [[1, 'R'], [1, 'T'], [1, 'X']], false],
+    ['a donor with "X" rows only', [[1, 'R'], [1, 'T'], [2, 'X'], [2, 'r ']], true],
+    ['no other label', [[1, 'R'], [2, 't']], false],
+  ])('%s: a donor of its own %s', (_name, rows, own) => {
+    expect(hasOwnDonors(rows.map(([donor, treat]) => ({ donor: donor as number, treat: treat as string })))).toBe(own)
+  })
+
+  it('takes a donor whose test and reference rows the calculation drops as a donor of its own', () => {
+    const headers = ['donor', 'replicate', 'treat', 'AMT', 'Jmax']
+    const rows = [
+      [1, 1, 'R', 1, 1],
+      [1, 1, 'T', 1, 1],
+      [2, 1, 'T', 0, 1], // no log value for AMT: dropped
+      [2, 1, 'X', 1, 1],
+    ]
+    expect(unassignedLabelsOfFile(importFile(headers, rows, null, 'd.csv') as never)!.context).toEqual({ balanced: true, ownDonors: true })
   })
 
   it('finds nothing without a treat column or when every label is T or R', () => {
@@ -321,8 +372,7 @@ describe('runIvptCalculation', () => {
     const [labelled, plain] = outcome!.results
     expect(labelled.unassignedLabels).toEqual({ count: 1, first: [{ row: 4, label: 'R ' }] })
     expect('unassignedLabels' in plain).toBe(false)
-    const text =
-      '有 1 行的制剂标签既不是 T 也不是 R（第 4 行 "R "），这些行按参比制剂计入例数、自由度和回归，数据按不平衡设计计算，所有结果都会因此改变；如非有意，请在文件中改为 T 或 R 后重新计算'
+    const text = notice(1, `（${ROW(4)} "R "）`, NOTICE.unbalanced)
     expect(resultLabelNotice(labelled)).toBe(text)
 
     const stored = JSON.parse(JSON.stringify((s.records[0] as { resultData: unknown[] }).resultData))
@@ -331,9 +381,15 @@ describe('runIvptCalculation', () => {
     // a record stored before the rows were kept shows nothing; a damaged one names what it can
     const { unassignedLabels: _kept, ...older } = stored[0]
     expect(resultLabelNotice(restoredIvptResults([older])[0])).toBeNull()
-    expect(resultLabelNotice({ ...labelled, unassignedLabels: { count: 2, first: [{ row: '4' }, null] } })).toBe(
-      '有 2 行的制剂标签既不是 T 也不是 R，这些行按参比制剂计入例数、自由度和回归，数据按不平衡设计计算，所有结果都会因此改变；如非有意，请在文件中改为 T 或 R 后重新计算',
-    )
+    expect(resultLabelNotice({ ...labelled, unassignedLabels: { count: 2, first: [{ row: '4' }, null] } })).toBe(notice(2, '', NOTICE.unbalanced))
+    // a donor of its own is read from the raw rows; without them the notice claims nothing about SWR
+    const rawData = [...labelled.details.jmax.rawData!, { donor: 9, replicate: 1, treat: 'X', value: 1, logValue: 0 }]
+    const withDonor = { ...labelled, details: { amt: labelled.details.amt, jmax: { ...labelled.details.jmax, rawData } } }
+    const withoutRows = { ...labelled, details: { amt: { dataType: 'Unbalanced' }, jmax: { dataType: 'Unbalanced' } } }
+    expect([withDonor, withoutRows].map((r) => resultLabelNotice(r as never))).toEqual([
+      notice(1, `（${ROW(4)} "R "）`, NOTICE.unbalancedOwnDonor),
+      notice(1, `（${ROW(4)} "R "）`, NOTICE.unbalancedOwnDonor),
+    ])
     expect([{ count: 0, first: [] }, { count: 1 }, 'x'].map((kept) => resultLabelNotice({ ...labelled, unassignedLabels: kept } as never))).toEqual([null, null, null])
   })
 

@@ -21,7 +21,7 @@ import ResultDetail from '../../../src/pages/IVPT/ResultDetail.vue'
 import ResultList from '../../../src/pages/IVPT/ResultList.vue'
 import { IVPT_SETTINGS_KEY, useIvptSettings } from '../../../src/pages/IVPT/settings'
 import type { ImportedFile } from '../../../src/api/importTypes'
-import { fileResult, ivptResult, NO_INTERVAL } from './fixtures'
+import { fileResult, ivptResult, NO_INTERVAL, NOTICE, notice, ROW } from './fixtures'
 
 beforeEach(() => {
   localStorage.clear()
@@ -214,16 +214,14 @@ describe('DataPreview', () => {
     const w = mount(DataPreview, { props: { file: labelled(['T', 'T', 'R', 'R', 'T', 't', 'r', 'R ']) } })
     await flushPromises()
     const box = () => w.get('[data-testid="ivpt-preview-label-box"]')
-    expect(box().element.textContent).toBe(
-      '有 1 行的制剂标签既不是 T 也不是 R（第 9 行 "R "），这些行按参比制剂计入例数、自由度和回归，数据按不平衡设计计算，所有结果都会因此改变；如非有意，请在文件中改为 T 或 R 后重新计算',
-    )
-    expect(box().classes()).toContain('whitespace-pre-wrap')
+    expect(box().element.textContent).toBe(notice(1, `（${ROW(9)} "R "）`, NOTICE.unbalanced))
+    // blanks in a label stay visible; a line may break inside a long label but not inside "第 9 行"
+    expect(box().classes()).toEqual(expect.arrayContaining(['whitespace-pre-wrap', 'wrap-anywhere']))
+    expect(box().classes()).not.toContain('break-all')
 
     // an extra row of another label leaves the design balanced: it counts in the totals only
     await w.setProps({ file: labelled(['T', 'T', 'R', 'R', 'T', 't', 'r', 'R', 'X']) })
-    expect(box().element.textContent).toBe(
-      '有 1 行的制剂标签既不是 T 也不是 R（第 10 行 "X"），这些行计入总例数和供体数，但不计入受试制剂或参比制剂的均值、变异和置信区间；如非有意，请在文件中改为 T 或 R 后重新计算',
-    )
+    expect(box().element.textContent).toBe(notice(1, `（${ROW(10)} "X"）`, NOTICE.balanced))
 
     await w.setProps({ file: labelled(['T', 'T', 'R', 'R', 'T', 't', 'r', 'R']) })
     expect(w.find('[data-testid="ivpt-preview-label-box"]').exists()).toBe(false)
@@ -232,15 +230,15 @@ describe('DataPreview', () => {
 
 describe('a result calculated with rows labelled neither T nor R', () => {
   const labels = { count: 7, first: [2, 3, 4, 5, 6].map((row) => ({ row, label: 'R ' })) }
-  const TEXT =
-    '有 7 行的制剂标签既不是 T 也不是 R（第 2 行 "R "、第 3 行 "R "、第 4 行 "R "、第 5 行 "R "、第 6 行 "R " 等），' +
-    '这些行按参比制剂计入例数、自由度和回归，数据按不平衡设计计算，所有结果都会因此改变；如非有意，请在文件中改为 T 或 R 后重新计算'
+  const TEXT = notice(7, `（${[2, 3, 4, 5, 6].map((n) => `${ROW(n)} "R "`).join('、')} 等）`, NOTICE.unbalanced)
   const labelled = () => fileResult({ unassignedLabels: labels }, { dataType: 'Unbalanced' }, { dataType: 'Unbalanced' })
 
   it('names them in the detail and marks its line in the list; a result without them shows neither', async () => {
     const detail = mount(ResultDetail, { props: { result: labelled() } })
     await flushPromises()
-    expect(detail.get('[data-testid="ivpt-result-label-box"]').element.textContent).toBe(TEXT)
+    const box = detail.get('[data-testid="ivpt-result-label-box"]')
+    expect(box.element.textContent).toBe(TEXT)
+    expect(box.classes()).toEqual(expect.arrayContaining(['whitespace-pre-wrap', 'wrap-anywhere']))
     const list = mount(ResultList, { props: { results: [labelled(), fileResult()] } })
     const marks = list.findAll('[data-cell="labels"]')
     expect(marks.map((m) => [m.text(), m.attributes('title')])).toEqual([['7 行标签非 T/R', TEXT]])
