@@ -10,6 +10,7 @@ import {
   boundPasses,
   designOf,
   estimateFormed,
+  figurePlaces,
   intervalInRange,
   methodOf,
   pointInRange,
@@ -416,6 +417,32 @@ describe('display rules', () => {
     expect([0, -0.01, 0.01, null].map((ub) => boundPasses({ ub }))).toEqual([true, true, false, false])
     expect(designOf(undefined, { dataType: 'Unbalanced' })).toBe('Unbalanced')
     expect(designOf({ dataType: '' } as never, undefined)).toBe('Unknown')
+  })
+
+  // The calculation counts a figure within 1e-12 (relative) of a limit as on it; the marks agree.
+  it('counts a figure beside a limit by rounding only as on it, as the calculation does', () => {
+    const inRange = [0.7999999999999996, 1.2500000000000009, 0.8 * (1 - 0.5e-12), 0.8 * (1 - 2e-12), 1.25 * (1 + 2e-12)]
+    expect(inRange.map((p) => pointInRange({ pointEst: p }))).toEqual([true, true, true, false, false])
+    expect(intervalInRange({ ci90Lower: 0.7999999999999996, ci90Upper: 1.2500000000000009 })).toBe(true)
+    expect(intervalInRange({ ci90Lower: 0.8 * (1 - 2e-12), ci90Upper: 1.0 })).toBe(false)
+    expect(intervalInRange({ ci90Lower: 0.9, ci90Upper: Number.NaN })).toBe(false)
+  })
+
+  // Beside its mark a figure reads on the same side of its limit as the mark: more decimals where
+  // the setting's would show a failing figure as the limit itself (or inside it), never fewer.
+  it.each<[string, Partial<IvptResult>, number, [string, string, string]]>([
+    ['usual figures keep the setting', { pointEst: 1.077884, ci90Lower: 0.920495, ci90Upper: 1.262182 }, 2, ['1.08', '0.92', '1.26']],
+    ['a point estimate of 0.7999 shown as 0.8', { pointEst: 0.7999, ci90Lower: 0.7, ci90Upper: 0.9 }, 2, ['0.7999', '0.7', '0.9']],
+    ['interval ends shown as their limits', { pointEst: 1, ci90Lower: 0.79995, ci90Upper: 1.2500001 }, 3, ['1', '0.79995', '1.2500001']],
+    ['on the limits up to rounding: the usual digits', { pointEst: 0.7999999999999996, ci90Lower: 0.7999999999999996, ci90Upper: 1.2500000000000009 }, 6, ['0.8', '0.8', '1.25']],
+    ['0 decimals read a failing 0.7 as 1', { pointEst: 0.7, ci90Lower: 0.6, ci90Upper: 0.9 }, 0, ['0.7', '0.6', '1']],
+    ['1 decimal reads a passing 1.25 as 1.3', { pointEst: 1.25, ci90Lower: 1.1, ci90Upper: 1.25 }, 1, ['1.25', '1.1', '1.25']],
+    ['a failing 1.26 already reads outside', { pointEst: 1.26, ci90Lower: 1.1, ci90Upper: 1.26 }, 1, ['1.3', '1.1', '1.3']],
+    ['missing figures', { pointEst: null, ci90Lower: null, ci90Upper: null }, 2, ['N/A', 'N/A', 'N/A']],
+  ])('%s', (_case, figures, places, expected) => {
+    const r = ivptResult(figures)
+    const p = figurePlaces(r, places)
+    expect([formatFixed(r.pointEst, p.pointEst), formatFixed(r.ci90Lower, p.ci90Lower), formatFixed(r.ci90Upper, p.ci90Upper)]).toEqual(expected)
   })
 
   it('shows the stand-ins of a result without an interval as missing', () => {

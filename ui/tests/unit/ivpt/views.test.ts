@@ -16,6 +16,7 @@ import CalculationConfigDialog from '../../../src/pages/IVPT/CalculationConfigDi
 import DataPreview from '../../../src/pages/IVPT/DataPreview.vue'
 import DataVisualization from '../../../src/pages/IVPT/DataVisualization.vue'
 import EndpointCard from '../../../src/pages/IVPT/EndpointCard.vue'
+import IntervalCard from '../../../src/pages/IVPT/IntervalCard.vue'
 import ProcessSection from '../../../src/pages/IVPT/ProcessSection.vue'
 import ResultDetail from '../../../src/pages/IVPT/ResultDetail.vue'
 import ResultList from '../../../src/pages/IVPT/ResultList.vue'
@@ -83,6 +84,16 @@ describe('EndpointCard', () => {
     useIvptSettings().setDecimalPlaces(2)
     await flushPromises()
     expect(field(w, 'swr')).toBe('0.14')
+  })
+
+  it('writes a failing figure that the setting would round onto its limit with the digits that decide it', async () => {
+    useIvptSettings().setDecimalPlaces(2)
+    const failing = ivptResult({ swr: 0.3, ub: -0.01, pointEst: 0.7999, ci90Lower: 0.7995, ci90Upper: 0.8003, beConclusion: false })
+    const w = mount(EndpointCard, { props: { result: failing, title: 'AMT', tone: 'emerald' } })
+    expect([field(w, 'pointEst'), field(w, 'point-check'), field(w, 'ci90')]).toEqual(['0.7999', '✗ 超出接受范围', '[0.799, 0.8] ✗'])
+    // On the limit up to rounding the figure passes and reads as the limit.
+    await w.setProps({ result: ivptResult({ swr: 0.3, ub: -0.01, pointEst: 0.7999999999999996, beConclusion: true }) })
+    expect([field(w, 'pointEst'), field(w, 'point-check')]).toEqual(['0.8', '✓ 在接受范围内'])
   })
 })
 
@@ -267,5 +278,17 @@ describe('DataVisualization', () => {
     await flushPromises()
     expect(empty.find('[data-testid="ivpt-raw-charts"]').exists()).toBe(false)
     expect(empty.findAll('[data-interval-card]')).toHaveLength(2)
+  })
+})
+
+describe('IntervalCard', () => {
+  const line = (w: ReturnType<typeof mount>, name: string) => w.get(`[data-card="${name}"]`).text().replace(/\s+/g, ' ')
+
+  it('writes its figures with 3 decimals, more where 3 would read as the limit beside ✗', () => {
+    const usual = mount(IntervalCard, { props: { result: ivptResult(), title: 'AMT', tone: 'emerald' } })
+    expect([line(usual, 'point-line'), line(usual, 'ci-line')]).toEqual(['GMR 点估计: 1.078✓ 在范围内', '90% CI: [0.920, 1.262](超出等效范围)'])
+    const failing = ivptResult({ pointEst: 0.79996, ci90Lower: 0.79991, ci90Upper: 0.80001 })
+    const w = mount(IntervalCard, { props: { result: failing, title: 'AMT', tone: 'emerald' } })
+    expect([line(w, 'point-line'), line(w, 'ci-line')]).toEqual(['GMR 点估计: 0.79996✗ 超出范围', '90% CI: [0.7999, 0.800](超出等效范围)'])
   })
 })

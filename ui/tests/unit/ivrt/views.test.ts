@@ -5,7 +5,8 @@ import { intervalBarGeometry, intervalLabelLefts, ratioChartOption, releaseChart
 import { productCards, ratioChips, ratioMatrix } from '../../../src/pages/IVRT/detailView'
 import IvrtResultList from '../../../src/pages/IVRT/IvrtResultList.vue'
 import IvrtSlopeCard from '../../../src/pages/IVRT/IvrtSlopeCard.vue'
-import { fixed, meanRatioText, significant } from '../../../src/pages/IVRT/numberText'
+import IvrtIntervalBar from '../../../src/pages/IVRT/IvrtIntervalBar.vue'
+import { fixed, intervalEndText, meanRatioText, percentInRange, ratioInRange, significant } from '../../../src/pages/IVRT/numberText'
 import type { IvrtResultItem } from '../../../src/pages/IVRT/run'
 import { smallResult } from './fixtures'
 
@@ -35,6 +36,37 @@ describe('number texts', () => {
 
   it('writes missing values as N/A', () => {
     expect([fixed(null), fixed(Number.NaN, 2), fixed(1.23456, 2)]).toEqual(['N/A', 'N/A', '1.23'])
+  })
+
+  // An interval end beside the verdict reads on the same side of its limit as the verdict: 2
+  // decimals, more where 2 would show a failing end as the limit itself.
+  it.each<[string, number | null, 'lower' | 'upper', string]>([
+    ['a usual lower end', 89.861, 'lower', '89.86%'],
+    ['74.999 % fails: not 75.00%', 74.999, 'lower', '74.999%'],
+    ['74.9999 % fails', 74.9999, 'lower', '74.9999%'],
+    ['74.99 % fails and reads so', 74.99, 'lower', '74.99%'],
+    ['75 % up to rounding passes: the usual digits', 74.99999999999993, 'lower', '75.00%'],
+    ['133.331 % fails: not 133.33%', 133.331, 'upper', '133.331%'],
+    ['133.33 % up to rounding passes', 133.33000000000015, 'upper', '133.33%'],
+    ['a usual upper end', 133, 'upper', '133.00%'],
+    ['missing', null, 'lower', 'N/A'],
+  ])('%s', (_case, pct, end, text) => {
+    expect(intervalEndText(pct, end)).toBe(text)
+  })
+
+  it('counts a ratio or per cent beside a limit by rounding only as on it, as the verdict does', () => {
+    expect([74.99999999999993, 133.33000000000015, 75 * (1 - 2e-12), 133.33 * (1 + 2e-12), Number.NaN].map(percentInRange)).toEqual([true, true, false, false, false])
+    expect([0.7499999999999993, 1.3333000000000015, 0.7499, null].map(ratioInRange)).toEqual([true, true, false, false])
+  })
+})
+
+describe('IvrtIntervalBar', () => {
+  it('writes a failing end with the digits that decide it beside FAIL', () => {
+    const stage = { ...smallResult().stage1, ci90LowerPct: 74.999, ci90UpperPct: 120, pass: false }
+    const w = mount(IvrtIntervalBar, { props: { stage } })
+    expect(w.findAll('[data-testid="ivrt-interval-value"]').map((e) => e.text())).toEqual(['74.999%', '120.00%'])
+    expect(w.text()).toContain('90% CI: [74.999%, 120.00%]')
+    expect(w.text()).toContain('第一阶段 FAIL')
   })
 })
 
