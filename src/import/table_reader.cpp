@@ -349,9 +349,8 @@ TableRead csv_table(std::string text, const std::string& name, FileBudget& budge
     storage->text = std::move(text);
     CsvReader reader(storage->text, storage->pool);
     std::vector<std::string_view> fields;
-    bool have_header = false;
     try {
-        have_header = reader.next(fields);
+        reader.next(fields);  // no record: no fields
     } catch (const CsvError& e) {
         return error(ImportError::Kind::ExcelParse, "读取CSV表头失败: " + csv_error_text(e));
     }
