@@ -37,14 +37,14 @@ export const ratioInRange = (ratio: MaybeNumber): boolean => meetsRange(ratio, R
 export const percentInRange = (pct: MaybeNumber): boolean => meetsRange(pct, PERCENT_RANGE)
 
 /**
- * An end of the 90% interval in per cent, as it is shown beside the verdict: 2 decimals and "%",
- * more where 2 would read as the other side of its limit than the verdict (74.999 % is written
- * "74.999%", not "75.00%"); "N/A" when missing.
+ * An end of the 90% interval in per cent, as it is shown beside the verdict: `places` decimals
+ * (2 unless stated) and "%", more where those would read as the other side of its limit than the
+ * verdict (74.999 % is written "74.999%", not "75.00%"); "N/A" when missing.
  */
-export function intervalEndText(pct: MaybeNumber, end: 'lower' | 'upper'): string {
+export function intervalEndText(pct: MaybeNumber, end: 'lower' | 'upper', places = 2): string {
   if (!isFiniteNumber(pct)) return 'N/A'
   const range = end === 'lower' ? { lower: PERCENT_RANGE.lower } : { upper: PERCENT_RANGE.upper }
-  return `${pct.toFixed(decidingPlaces(pct, 2, range))}%`
+  return `${pct.toFixed(decidingPlaces(pct, places, range))}%`
 }
 
 /** Test mean ÷ reference mean × 100 with 2 decimals and "%"; "N/A" when the reference mean is 0 or missing. */

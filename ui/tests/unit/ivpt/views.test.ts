@@ -119,6 +119,32 @@ describe('worked steps', () => {
     expect(w.emitted('toggle')).toHaveLength(1)
   })
 
+  // The GMR and the interval limits beside the conclusion get the digits that decide them: with
+  // the setting's decimals a failing figure would read as its limit.
+  const SABE = { swr: 0.3, ub: -0.01 }
+  const GMR_FAILS = 'Conclusion: Upper Bound ≤ 0 (PASS) AND GMR out of range (FAIL)'
+  it.each<[string, number, Parameters<typeof ivptResult>[0], Record<string, string>]>([
+    ['a GMR just below 0.8', 2, { ...SABE, pointEst: 0.7999 }, { gmr: '0.7999', 'sabe-conclusion': GMR_FAILS }],
+    ['a GMR below 0.8 by 1e-7, at the default 6 decimals', 6, { ...SABE, pointEst: 0.7999999 }, { gmr: '0.7999999', 'sabe-conclusion': GMR_FAILS }],
+    ['limits just outside', 2, { ci90Lower: 0.7999, ci90Upper: 1.2501 }, { 'ci-lower': '0.7999', 'ci-upper': '1.2501', 'abe-conclusion': 'Conclusion: CI outside limits (FAIL)' }],
+    [
+      'a GMR on the limit up to rounding',
+      2,
+      { ...SABE, pointEst: 0.7999999999999996 },
+      { gmr: '0.8', 'sabe-conclusion': 'Conclusion: Upper Bound ≤ 0 (PASS) AND 0.8 ≤ GMR ≤ 1.25 (PASS)' },
+    ],
+    [
+      'limits on the limits up to rounding',
+      2,
+      { ci90Lower: 0.7999999999999996, ci90Upper: 1.2500000000000009 },
+      { 'ci-lower': '0.8', 'ci-upper': '1.25', 'abe-conclusion': 'Conclusion: CI within [0.8, 1.25] (PASS)' },
+    ],
+  ])('writes %s with the digits that decide it', (_case, places, over, shown) => {
+    useIvptSettings().setDecimalPlaces(places)
+    const w = mount(ProcessSection, { props: { result: ivptResult(over), number: '1', tone: 'indigo', open: true } })
+    expect(Object.fromEntries(Object.keys(shown).map((name) => [name, step(w, name)]))).toEqual(shown)
+  })
+
   it('states the ABE interval check', () => {
     const w = mount(ProcessSection, { props: { result: ivptResult({ ci90Lower: 0.8, ci90Upper: 1.25 }), number: '1', tone: 'indigo', open: true } })
     expect(step(w, 'abe-conclusion')).toBe('Conclusion: CI within [0.8, 1.25] (PASS)')
@@ -290,5 +316,7 @@ describe('IntervalCard', () => {
     const failing = ivptResult({ pointEst: 0.79996, ci90Lower: 0.79991, ci90Upper: 0.80001 })
     const w = mount(IntervalCard, { props: { result: failing, title: 'AMT', tone: 'emerald' } })
     expect([line(w, 'point-line'), line(w, 'ci-line')]).toEqual(['GMR 点估计: 0.79996✗ 超出范围', '90% CI: [0.7999, 0.800](超出等效范围)'])
+    const none = mount(IntervalCard, { props: { result: ivptResult(NO_INTERVAL), title: 'AMT', tone: 'emerald' } })
+    expect([line(none, 'point-line'), line(none, 'ci-line')]).toEqual(['GMR 点估计: N/A✗ 超出范围', '90% CI: [N/A, N/A](无法估计处理效应)'])
   })
 })

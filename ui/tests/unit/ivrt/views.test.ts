@@ -193,6 +193,20 @@ describe('chart options', () => {
     expect(tip([{ seriesName: 'T 平均曲线', value: [1, 10], marker: '●' }])).toBe('<strong>t = 1h</strong><br/>● T 平均曲线: <strong>10.0</strong> μg/cm²<br/>')
   })
 
+  // The pins name an interval end with 2 decimals and label it with 1, more where those would read
+  // as the other side of its limit than the verdict.
+  it.each<[string, number, number, [string, string, string, string]]>([
+    ['usual ends', 900 / 11, 100, ['CI下限: 81.82%', '81.8%', 'CI上限: 100.00%', '100.0%']],
+    ['ends just outside both limits', 74.999, 133.34, ['CI下限: 74.999%', '74.999%', 'CI上限: 133.34%', '133.34%']],
+    ['a lower end that 1 decimal would show as 75', 74.96, 120, ['CI下限: 74.96%', '74.96%', 'CI上限: 120.00%', '120.0%']],
+    ['ends on the limits up to rounding: the usual digits', 74.99999999999993, 133.33000000000015, ['CI下限: 75.00%', '75.0%', 'CI上限: 133.33%', '133.3%']],
+  ])('pins of the ratio chart: %s', (_case, lowerPct, upperPct, texts) => {
+    const r = smallResult()
+    r.stage1 = { ...r.stage1, ci90LowerPct: lowerPct, ci90UpperPct: upperPct }
+    const pins = seriesOf(ratioChartOption(r))[0].markPoint!.data as Array<{ name: string; label: { formatter: string } }>
+    expect(pins.flatMap((p) => [p.name, p.label.formatter])).toEqual(texts)
+  })
+
   it('tells the interval ends in the ratio tooltip', () => {
     const tip = tooltipOf(ratioChartOption(smallResult()))
     expect(tip({ componentType: 'series', value: [1, 81.818] })).toBe('<strong>第 1 个</strong> ★ CI端点<br/>比值: <strong>81.82%</strong>')
@@ -223,5 +237,18 @@ describe('IvrtResultList', () => {
     expect(list.emitted('showDetail')).toEqual([[results[1]], [results[0]]])
     await list.find('[data-testid="ivrt-export-all"]').trigger('click')
     expect(list.emitted('exportAll')).toHaveLength(1)
+  })
+
+  // The list writes the interval as the detail does beside its verdict.
+  it.each<[string, number, number, boolean, string]>([
+    ['a lower end just below 75 %', 74.999, 120, false, '[74.999%, 120.00%]'],
+    ['an upper end just above 133.33 %', 90, 133.331, false, '[90.00%, 133.331%]'],
+    ['ends on the limits up to rounding', 74.99999999999993, 133.33000000000015, true, '[75.00%, 133.33%]'],
+  ])('writes %s with the digits that decide it', (_case, lowerPct, upperPct, pass, text) => {
+    const details = smallResult()
+    details.stage1 = { ...details.stage1, ci90LowerPct: lowerPct, ci90UpperPct: upperPct, pass }
+    const list = mount(IvrtResultList, { props: { results: [{ ...item('a.csv', '1.0000', pass), details }] } })
+    expect(list.get('[data-testid="ivrt-result-interval"]').text()).toBe(text)
+    expect(list.get('[data-testid="ivrt-result-status"]').text()).toBe(pass ? '通过' : '需复核')
   })
 })
