@@ -38,16 +38,23 @@ export const intervalInRange = (r: Pick<IvptResult, 'ci90Lower' | 'ci90Upper'>) 
   meetsRange(r.ci90Lower, CI_LOWER_RANGE) && meetsRange(r.ci90Upper, CI_UPPER_RANGE)
 
 /**
- * The decimals of the point estimate and the interval ends where they stand beside their marks:
- * the setting's `places`, or more where those would make a figure read as the other side of its
- * limit than its mark (a point estimate of 0.7999 with 2 decimals reads 0.8 beside ✗; it is
- * written 0.7999).
+ * The reference-scaled bound passes at 0 or below, compared exactly (the tolerance of a limit of 0
+ * is 0): a bound of 1e-9 fails and must not read 0.
  */
-export function figurePlaces(r: Pick<IvptResult, 'pointEst' | 'ci90Lower' | 'ci90Upper'>, places: number) {
+const BOUND_RANGE: AcceptanceRange = { upper: 0 }
+
+/**
+ * The decimals of the point estimate, the interval ends and the reference-scaled bound where they
+ * stand beside their marks: the setting's `places`, or more where those would make a figure read
+ * as the other side of its limit than its mark (a point estimate of 0.7999 with 2 decimals reads
+ * 0.8 beside ✗; it is written 0.7999).
+ */
+export function figurePlaces(r: Pick<IvptResult, 'pointEst' | 'ci90Lower' | 'ci90Upper'> & Partial<Pick<IvptResult, 'ub'>>, places: number) {
   return {
     pointEst: decidingPlaces(r.pointEst, places, POINT_RANGE),
     ci90Lower: decidingPlaces(r.ci90Lower, places, CI_LOWER_RANGE),
     ci90Upper: decidingPlaces(r.ci90Upper, places, CI_UPPER_RANGE),
+    ub: decidingPlaces(r.ub, places, BOUND_RANGE),
   }
 }
 

@@ -92,12 +92,31 @@ export async function readPbeFiles(paths: readonly string[], readers: PbeReaders
       for (const result of results) outcome.files.push(await runInSlices(fallbackSteps(result, firstReason)))
     } catch (e) {
       console.error('[PBE] 读取文件失败:', path, e)
-      const second = failureText(e)
-      const reason = second && second !== firstReason ? `${firstReason}（读取第一个工作表也失败: ${second}）` : firstReason
-      outcome.failures.push({ name, path, reason })
+      outcome.failures.push({ name, path, reason: failureReason(name, firstReason, failureText(e)) })
     }
   }
   return outcome
+}
+
+/**
+ * What a reader's failure text says beyond the file's name and the step that failed: the sheets
+ * reader writes "文件 {name} 无法读取: …", the first-sheet reader "Excel解析失败: 无法打开文件: …".
+ */
+function failureDetail(name: string, text: string): string {
+  const own = `文件 ${name} 无法读取: `
+  if (text.startsWith(own)) return text.slice(own.length)
+  const stage = /^Excel解析失败: (?:无法打开文件|读取工作表失败|读取CSV表头失败|读取CSV数据行失败): /.exec(text)
+  return stage ? text.slice(stage[0].length) : text
+}
+
+/**
+ * Why a file could not be read, for the line that already names it: the first road's reason, and
+ * the first-sheet road's when it says something else.
+ */
+export function failureReason(name: string, first: string, second?: string): string {
+  const a = failureDetail(name, first)
+  const b = second ? failureDetail(name, second) : ''
+  return b && b !== a ? `${a}（读取第一个工作表也失败: ${b}）` : a
 }
 
 export const READ_FAILURE_TITLE = '部分文件读取失败'

@@ -48,7 +48,7 @@ const excelLine = (t: string, style: Style, span: number): Block => table([row([
 
 // ---------------------------------------------------------------- number cells
 
-type Figure = 'pointEst' | 'ci90Lower' | 'ci90Upper'
+type Figure = 'pointEst' | 'ci90Lower' | 'ci90Upper' | 'ub'
 
 interface Numbers {
   places: number
@@ -56,9 +56,9 @@ interface Numbers {
   t(value: unknown, places?: number): string
   /** A cell with the number text; Excel stores the text read back as a number (text "N/A"). */
   n(value: unknown, places?: number, style?: Style): Cell
-  /** The text of the point estimate or an interval end, with the digits that decide its verdict. */
+  /** The text of the point estimate, an interval end or the bound, with the digits that decide its verdict. */
   f(r: IvptResult, figure: Figure): string
-  /** The cell of the point estimate or an interval end, with the digits that decide its verdict. */
+  /** The cell of the point estimate, an interval end or the bound, with the digits that decide its verdict. */
   fn(r: IvptResult, figure: Figure): Cell
 }
 
@@ -136,7 +136,7 @@ function csvSection(results: IvptResult[], num: Numbers): Section {
     n(r.testMean),
     n(r.refMean),
     numText(num.f(r, 'pointEst')),
-    r.ub === null || r.ub === undefined ? '' : n(r.ub),
+    r.ub === null || r.ub === undefined ? '' : numText(num.f(r, 'ub')),
     numText(num.f(r, 'ci90Lower')),
     numText(num.f(r, 'ci90Upper')),
     r.beConclusion ? '通过' : '未通过',
@@ -180,7 +180,7 @@ function summarySection(results: IvptResult[], num: Numbers): Section {
       num.fn(r, 'pointEst'),
       num.fn(r, 'ci90Lower'),
       num.fn(r, 'ci90Upper'),
-      num.n(r.ub),
+      num.fn(r, 'ub'),
       cell(zhEn(r.beConclusion ? '通过' : '未通过', r.beConclusion ? 'PASS' : 'FAIL'), { bold: true, mono: true, align: 'center', color: v.color, fill: v.fill }),
     ])
   }
@@ -226,7 +226,7 @@ function parameterSection(r: IvptResult, num: Numbers): Section {
     ['90% CI Lower', text6(num.f(r, 'ci90Lower'))],
     ['90% CI Upper', text6(num.f(r, 'ci90Upper'))],
   ]
-  if (sabe) pairs.push(['Upper Bound (UB)', text6(num.t(r.ub))], ['UB ≤ 0 ?', text6(ubText)])
+  if (sabe) pairs.push(['Upper Bound (UB)', text6(num.f(r, 'ub'))], ['UB ≤ 0 ?', text6(ubText)])
   const excelRows: Row[] = []
   for (let i = 0; i < pairs.length; i += 3) excelRows.push(row(pairs.slice(i, i + 3).flatMap(([l, v]) => [label(l), v])))
 
@@ -238,7 +238,7 @@ function parameterSection(r: IvptResult, num: Numbers): Section {
     row([...p('Swr', num.t(r.swr)), ...p('Swr^2', num.t(r.swr2)), ...p('SE', num.t(r.se))]),
     row([...p('Ihat', num.t(r.ihat)), ...p('GMR', num.f(r, 'pointEst')), ...p('Theta', num.t(r.theta))]),
     row([...p('t(0.90,df)', num.t(r.tValue90)), ...p('t(0.95,df)', num.t(r.tValue95)), ...p('sigma_W0', '0.25')]),
-    row([...p('90% CI Lower', num.f(r, 'ci90Lower')), ...p('90% CI Upper', num.f(r, 'ci90Upper')), ...(sabe ? p('UB', num.t(r.ub)) : p('', ''))]),
+    row([...p('90% CI Lower', num.f(r, 'ci90Lower')), ...p('90% CI Upper', num.f(r, 'ci90Upper')), ...(sabe ? p('UB', num.f(r, 'ub')) : p('', ''))]),
   ]
 
   // Word: one label–value pair per row.
@@ -263,7 +263,7 @@ function parameterSection(r: IvptResult, num: Numbers): Section {
     w('90% CI 下限', num.f(r, 'ci90Lower')),
     w('90% CI 上限', num.f(r, 'ci90Upper')),
   ]
-  if (sabe) wordRows.push(w('Upper Bound (UB)', num.t(r.ub)), w('UB ≤ 0 ?', ubText))
+  if (sabe) wordRows.push(w('Upper Bound (UB)', num.f(r, 'ub')), w('UB ≤ 0 ?', ubText))
 
   const methodZh = sabe ? 'SABE (高变异)' : 'ABE (常规变异)'
   const methodEn = sabe ? 'SABE (High Variability)' : 'ABE (Standard Variability)'
@@ -500,7 +500,7 @@ function processSections(r: IvptResult, num: Numbers): Section[] {
         { zh: 'Y = -θ · Swr²', en: 'Y = -theta * Swr^2', value: num.t(sabeY(r.theta, r.swr2)) },
         { zh: "X'β = (|Î| + t · SE)²", en: "X'beta = (|Ihat| + t*SE)^2", word: "X'β = (|Î| + t·SE)²", value: num.t(sabeXBeta(r.ihat, r.tValue90, r.se)) },
         { zh: 'θ', en: 'theta', value: num.t(r.theta) },
-        { zh: 'Upper Bound (UB)', en: 'Upper Bound (UB)', value: num.t(r.ub) },
+        { zh: 'Upper Bound (UB)', en: 'Upper Bound (UB)', value: num.f(r, 'ub') },
         {
           zh: 'UB ≤ 0 ?',
           en: 'UB <= 0 ?',

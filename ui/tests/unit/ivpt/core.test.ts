@@ -445,6 +445,18 @@ describe('display rules', () => {
     expect([formatFixed(r.pointEst, p.pointEst), formatFixed(r.ci90Lower, p.ci90Lower), formatFixed(r.ci90Upper, p.ci90Upper)]).toEqual(expected)
   })
 
+  // The reference-scaled bound passes at 0 or below, exactly: a failing bound never reads 0.
+  it.each<[number | null, number, string, boolean]>([
+    [1e-9, 6, '0.000000001', false],
+    [-1e-9, 6, '-0', true],
+    [0, 6, '0', true],
+    [0.0394142, 6, '0.039414', false],
+    [null, 6, 'N/A', false],
+  ])('a bound of %s with %s decimals reads %s', (ub, places, shown, passes) => {
+    const r = ivptResult({ ub })
+    expect([formatFixed(r.ub, figurePlaces(r, places).ub), boundPasses(r)]).toEqual([shown, passes])
+  })
+
   it('shows the stand-ins of a result without an interval as missing', () => {
     const none = ivptResult(NO_INTERVAL)
     expect(estimateFormed(none)).toBe(false)

@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from 'vitest'
 import type { FileImportResult, WorkbookSheet } from '../../../src/api/command-bridge'
 import { importResult } from '../support/importResult'
-import { readFailureNotice, readPbeFiles, type PbeReaders } from '../../../src/pages/PBE/readFiles'
+import { failureReason, readFailureNotice, readPbeFiles, type PbeReaders } from '../../../src/pages/PBE/readFiles'
 import { smallSheet, templateWorkbook } from './fixtures'
 
 const firstSheetResult = (name: string): FileImportResult =>
@@ -68,6 +68,15 @@ describe('readPbeFiles', () => {
     // Empty cells of the first-sheet reader are left out of the rows.
     expect(a.data[1]).toEqual({ Batches: 1, Product: 'TEST', Measurement: 3 })
     expect(b.validation.headerErrors[1]).toBe('未能读取全部工作表的原因: unsupported BIFF version')
+  })
+
+  it('says each reason once, after the name the line already gives', () => {
+    const bad = '不是有效的 zip 压缩包；文件可能已损坏或扩展名与内容不符，请在电子表格程序中打开并另存为 xlsx 后再导入'
+    expect([
+      failureReason('坏.xlsx', `文件 坏.xlsx 无法读取: ${bad}`, `Excel解析失败: 无法打开文件: ${bad}`),
+      failureReason('坏.xlsx', `文件 坏.xlsx 无法读取: ${bad}`, 'Excel解析失败: 读取工作表失败: 表格超过 4000000 个单元格'),
+      failureReason('坏.xlsx', `文件 坏.xlsx 无法读取: ${bad}`),
+    ]).toEqual([bad, `${bad}（读取第一个工作表也失败: 表格超过 4000000 个单元格）`, bad])
   })
 
   it('names every file that neither road can read, with the reasons, and keeps the others', async () => {
