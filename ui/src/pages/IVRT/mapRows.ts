@@ -135,6 +135,11 @@ export type IvrtReading =
   | { ok: true; columns: FileColumn[]; cols: Found<'cell' | 'treat' | 'time' | 'release'>; layout: 'long' }
   | { ok: true; columns: FileColumn[]; cols: Found<'cell' | 'treat'>; layout: 'wide'; times: TimeColumn[] }
 
+/**
+ * The columns the mapping reads: the cell, label and area columns (and, in the long layout, the time
+ * and release columns) are the first of their names; in the wide layout every other column headed
+ * by a number is a time point.
+ */
 export function readIvrtColumns(file: IvrtSourceFile): IvrtReading {
   const columns = fileColumns(file)
   const headers = columns.map((c) => c.header)
