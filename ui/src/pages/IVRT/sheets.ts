@@ -33,16 +33,18 @@ function ownHeader(cell: unknown): string | null {
 /**
  * The header row of a sheet as the import names its columns: a cell that gives no header is
  * "列 {sheet column}" (firstColumn is the sheet column of the row's first cell, A = 1), with
- * "（空表头）", then "（空表头 2）", … added while that would equal a real header of the row.
+ * "（空表头）", then "（空表头 2）", … added while that would equal a header of the row or an
+ * earlier such name.
  */
 export function sheetHeaders(row: readonly unknown[], firstColumn = 1): string[] {
   const own = row.map(ownHeader)
-  const real = new Set(own.filter((h): h is string => h !== null))
+  const taken = new Set(own.filter((h): h is string => h !== null))
   return own.map((h, i) => {
     if (h !== null) return h
     const base = `列 ${firstColumn + i}`
     let name = base
-    for (let n = 1; real.has(name); n++) name = `${base}（空表头${n > 1 ? ` ${n}` : ''}）`
+    for (let n = 1; taken.has(name); n++) name = `${base}（空表头${n > 1 ? ` ${n}` : ''}）`
+    taken.add(name)
     return name
   })
 }
