@@ -97,6 +97,8 @@ bool CsvReader::next(std::vector<std::string_view>& fields) {
         }
         check_cell_text(field.size());
         if (check_utf8_ && !valid_utf8(field)) fail_utf8(fields.size() + 1, field);
+        // A record wider than a table may be is refused before its fields are held.
+        if (fields.size() >= kMaxCells) throw LimitError(too_many_cells_text());
         fields.push_back(field);
         if (pos_ < n && s[pos_] == ',') {
             ++pos_;

@@ -30,8 +30,8 @@ public:
     CsvReader(std::string_view text, TextPool& pool);
 
     // Reads the next record into `fields`; false at the end of the text. Throws CsvError for a
-    // record that cannot be read, LimitError for a field longer than a cell's text may be; the
-    // reader must not be used after either.
+    // record that cannot be read, LimitError for a field longer than a cell's text may be or a
+    // record of more fields than a table may have cells; the reader must not be used after either.
     bool next(std::vector<std::string_view>& fields);
 
     // The line on which the last record started (1-based).

@@ -1,5 +1,15 @@
 #include "import/header_notes.hpp"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <memory>
+
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
 namespace orlune::import {
 namespace {
 
@@ -21,13 +31,51 @@ std::string column_list(const NotedColumns& columns) {
 }
 
 std::string quoted_header(std::string_view header) {
-    std::size_t chars = 0, end = 0;
-    for (; end < header.size(); ++end) {
-        const bool starts_char = (static_cast<unsigned char>(header[end]) & 0xC0) != 0x80;
-        if (starts_char && chars++ == kQuotedHeaderChars) break;
+    // Only the start is looked at, as many UTF-16 units as the page's own quoting looks at: a
+    // header of millions of characters costs what its cut costs, and both say the same.
+    const auto* p = reinterpret_cast<const std::uint8_t*>(header.data());
+    const std::int32_t n = static_cast<std::int32_t>(std::min<std::size_t>(header.size(), INT32_MAX));
+    std::int32_t head = 0;
+    for (std::size_t units = 0; head < n;) {
+        std::int32_t next = head;
+        UChar32 c;
+        U8_NEXT(p, next, n, c);
+        units += c >= 0x10000 ? 2 : 1;
+        if (units > kQuotedHeaderLookedAt) break;
+        head = next;
     }
-    std::string out = "\"" + std::string(header.substr(0, end));
-    if (end < header.size()) out += "…";
+    const icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(header.data(), head));
+
+    // The end of the first kQuotedHeaderChars characters as the user sees them (grapheme clusters).
+    std::int32_t end = text.length();
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> chars(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_SUCCESS(status)) {
+        chars->setText(text);
+        std::size_t count = 0;
+        for (std::int32_t b = chars->next(); b != icu::BreakIterator::DONE; b = chars->next()) {
+            if (++count == kQuotedHeaderChars) {
+                end = b;
+                break;
+            }
+        }
+    } else {
+        // Without the character rules: code points.
+        end = text.moveIndex32(0, static_cast<std::int32_t>(kQuotedHeaderChars));
+    }
+    const bool cut = end < text.length() || head < static_cast<std::int32_t>(header.size());
+
+    // Line breaks as one sign each, so that the note stays one line.
+    icu::UnicodeString shown;
+    for (std::int32_t i = 0; i < end; ++i) {
+        const char16_t c = text[i];
+        if (c == u'\r' && i + 1 < end && text[i + 1] == u'\n') ++i;
+        const bool line_break = c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == 0x85 || c == 0x2028 || c == 0x2029;
+        shown.append(line_break ? char16_t(0x21B5) : c);
+    }
+    std::string out = "\"";
+    shown.toUTF8String(out);
+    if (cut) out += "…";
     return out + "\"";
 }
 
@@ -51,18 +99,15 @@ std::vector<std::string> repeated_header_notes(const std::vector<std::string>& k
         }
     }
     std::vector<NotedColumns> columns(noted.size());
-    std::vector<std::uint64_t> last(noted.size(), 0);
     for (std::size_t c = 0; c < key_of_column.size(); ++c) {
         const std::size_t n = note_of_key[key_of_column[c]];
-        if (n == none) continue;
-        columns[n].add(file_column[c]);
-        last[n] = file_column[c];
+        if (n != none) columns[n].add(file_column[c]);
     }
     std::vector<std::string> notes;
     for (std::size_t n = 0; n < noted.size(); ++n)
         notes.push_back("提示: " + column_list(columns[n]) + "的表头都是 " + quoted_header(keys[noted[n]]) + "（表头重复），只读取了" +
-                        column_name(last[n]) + kRenameHeaders);
-    if (more > 0) notes.push_back("提示: 另有 " + std::to_string(more) + " 组表头重复，每组只读取了最后一列" + kRenameHeaders);
+                        column_name(columns[n].first.front()) + kRenameHeaders);
+    if (more > 0) notes.push_back("提示: 另有 " + std::to_string(more) + " 组表头重复，每组只读取了第一列" + kRenameHeaders);
     return notes;
 }
 

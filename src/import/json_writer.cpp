@@ -184,7 +184,7 @@ void append_rows(std::string& out, const FileImportResult& r) {
         prefixes[k] += ':';
         prefix_bytes += prefixes[k].size();
     }
-    const std::size_t rows = r.data.size(), width = keys.size();
+    const std::size_t rows = r.data.size(), width = keys.size(), unread = r.data.unread;
     const std::size_t row_room = prefix_bytes + 32 * width + 8;
     const CellValue* v = r.data.values.data();
     Out o(out);
@@ -197,9 +197,47 @@ void append_rows(std::string& out, const FileImportResult& r) {
             o.put(prefixes[k]);
             put_value(o, *v++);
         }
+        v += unread;  // written in the columns list
         o.room(1);
         o.put('}');
     }
+}
+
+// Every column of the file, when the result lists them: the read ones by their key, the unread
+// ones with their value in each row.
+void append_columns(std::string& out, const FileImportResult& r) {
+    const std::size_t rows = r.data.size();
+    Out o(out);
+    o.room(16);
+    o.put(",\"columns\":[", 12);
+    for (std::size_t i = 0; i < r.columns.size(); ++i) {
+        const TableColumn& c = r.columns[i];
+        o.room(64);
+        if (i) o.put(',');
+        o.put("{\"column\":", 10);
+        o.advance(std::to_chars(o.at(), o.at() + 24, c.column).ptr);
+        o.put(",\"header\":", 10);
+        if (c.named) put_string(o, r.headers[static_cast<std::size_t>(c.header)]);
+        else o.put("null", 4);
+        o.room(32);
+        o.put(",\"key\":", 7);
+        if (c.read) {
+            put_string(o, r.data.keys[c.slot]);
+            o.room(16);
+            o.put(",\"cells\":null}", 14);
+            continue;
+        }
+        o.put("null,\"cells\":[", 14);
+        for (std::size_t k = 0; k < rows; ++k) {
+            o.room(32);
+            if (k) o.put(',');
+            put_value(o, r.data.cell(k, c.slot));
+        }
+        o.room(2);
+        o.put("]}", 2);
+    }
+    o.room(1);
+    o.put(']');
 }
 
 void append_row_validations(std::string& out, const FileImportResult& r) {
@@ -255,7 +293,9 @@ void append_json(std::string& out, const FileImportResult& r) {
     append_uint(out, s.invalid_rows);
     out += ",\"skipped_rows\":";
     append_uint(out, s.skipped_rows);
-    out += "}}";
+    out += '}';
+    if (!r.columns.empty()) append_columns(out, r);
+    out += '}';
 }
 
 std::string results_json(std::vector<FileImportResult>&& results) {

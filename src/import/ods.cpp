@@ -32,10 +32,16 @@ std::int64_t repeat_attr(std::string_view s) {
     return static_cast<std::int64_t>(std::min<std::uint64_t>(n, kMaxRows + kMaxCols));
 }
 
-// The spaces a space element stands for (text:c, 1 when absent or not a positive number). A count
-// past what a cell's text may hold is kept just past it, so that the check of the cell's room
-// refuses it without the count overflowing.
+// The spaces a space element stands for (text:c, 1 when absent or not a positive number). The
+// attribute is an XML Schema integer: white space around it is no part of it and a leading "+" is
+// allowed, so " 5" and "+5" are five spaces, as spreadsheet programs read them. A count past what a
+// cell's text may hold is kept just past it, so that the check of the cell's room refuses it
+// without the count overflowing.
 std::uint64_t space_count(std::string_view s) {
+    const auto xml_space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!s.empty() && xml_space(s.front())) s.remove_prefix(1);
+    while (!s.empty() && xml_space(s.back())) s.remove_suffix(1);
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
     if (s.empty()) return 1;
     std::uint64_t n = 0;
     auto res = std::from_chars(s.data(), s.data() + s.size(), n);

@@ -62,15 +62,33 @@ private:
 };
 
 // The kept rows of a file: keys (the distinct header texts in order of first appearance) and
-// one value per key and row.
+// one value per key and row, then one value per unread column (a later column under a header text
+// that an earlier column has, a CSV field under an empty header field), which the reply lists
+// apart from the rows.
 struct DataRows {
     std::vector<std::string> keys;
-    std::vector<CellValue> values;  // row k: values[k * keys.size() ...]
+    std::size_t unread = 0;         // unread columns: slots keys.size() ... stride() - 1 of a row
+    std::vector<CellValue> values;  // row k: values[k * stride() ...]
 
-    std::size_t size() const { return keys.empty() ? 0 : values.size() / keys.size(); }
+    std::size_t stride() const { return keys.size() + unread; }
+    std::size_t size() const { return stride() == 0 ? 0 : values.size() / stride(); }
     bool empty() const { return size() == 0; }
-    ImportRow operator[](std::size_t k) const { return {keys.data(), values.data() + k * keys.size(), keys.size()}; }
+    // Row k as keyed by header text (the unread columns are not part of it).
+    ImportRow operator[](std::size_t k) const { return {keys.data(), values.data() + k * stride(), keys.size()}; }
     ImportRow at(std::size_t k) const;
+    // The value of row k in a slot, keyed or unread.
+    const CellValue& cell(std::size_t k, std::size_t slot) const { return values[k * stride() + slot]; }
+};
+
+// One column of the file as the reply lists it when the keyed rows cannot give every column with
+// its own values (a repeated header text, a header cell that gives no header, a table that does
+// not begin in the file's first column).
+struct TableColumn {
+    std::uint64_t column = 0;  // its place in the file: the sheet column (A = 1), the CSV field (1-based)
+    std::int64_t header = -1;  // its position in `headers`; -1 for a CSV field under an empty header field
+    bool named = true;         // the header cell gives the header (else headers[header] is a made-up name)
+    bool read = true;          // the rows hold its values under data.keys[slot]; else `slot` is an unread slot
+    std::uint32_t slot = 0;
 };
 
 enum class RowStatus : std::uint8_t { Header, Valid, Invalid, Skipped };
@@ -118,6 +136,7 @@ struct FileImportResult {
     DataRows data;
     std::vector<std::string> headers;
     ValidationSummary validation;
+    std::vector<TableColumn> columns;       // every column in file order; empty when `headers` gives them all
     std::vector<Rule> rules;                // of the first min(5, headers) columns
     std::vector<std::size_t> rule_slots;    // the key of each of those columns
     std::shared_ptr<const void> storage;    // owns the bytes that the text values view

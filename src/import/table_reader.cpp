@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "import/csv.hpp"
 #include "import/file_bytes.hpp"
@@ -42,46 +43,100 @@ void check_header_bytes(const std::vector<std::string_view>& headers, FileBudget
     budget.take(headers.size(), 4 * bytes);
 }
 
-// Collects rows and their validation for one file. `columns` holds each header's place in the
-// file (1-based), by which notes name it; `notes` come before the notes on the header row.
+// One column of a table as its header row gives it.
+struct HeadCell {
+    enum class Kind : std::uint8_t {
+        Named,   // the header cell gives a header text
+        MadeUp,  // a sheet header cell that gives none: named after its column
+        Empty,   // a CSV field under an empty header field: no header at all
+    };
+    std::uint64_t column = 0;  // its place in the file (1-based)
+    Kind kind = Kind::Named;
+    std::string text;  // the header text or the made-up name
+};
+
+// What a place in the reply's "columns" list costs besides its header, key and cells.
+constexpr std::uint64_t kColumnEntryBytes = 64;
+
+// Collects rows and their validation for one file. `heads` are the table's columns in file order;
+// `notes` come before the notes on the header row.
+//
+// The rows hold one value per distinct header text, that of the first column with the text; the
+// other columns (a later column under the same text, a CSV field under an empty header field) are
+// unread: their values are kept in slots after the keyed ones, for the reply's "columns" list,
+// which is made whenever the keyed rows cannot give every column with its own values.
 class Builder {
 public:
-    Builder(std::string name, std::vector<std::string> headers, const std::vector<std::uint64_t>& columns, std::vector<std::string> notes,
-            FileBudget& budget)
-        : budget_(budget) {
+    Builder(std::string name, std::vector<HeadCell> heads, std::vector<std::string> notes, FileBudget& budget) : budget_(budget) {
         result_.name = std::move(name);
-        // The distinct header texts in order of first appearance; a later column with the same
-        // text fills the same slot.
-        std::unordered_map<std::string_view, std::size_t> seen;
-        std::vector<std::size_t> last_column;
-        for (std::size_t c = 0; c < headers.size(); ++c) {
-            auto [it, fresh] = seen.emplace(headers[c], result_.data.keys.size());
-            if (fresh) {
-                result_.data.keys.push_back(headers[c]);
-                last_column.push_back(c);
-            } else {
-                last_column[it->second] = c;
+        std::vector<std::string> headers;
+        std::vector<std::uint64_t> header_columns;  // each header's place in the file
+        std::vector<std::size_t> key_of_header;      // the key of each header's text
+        std::unordered_map<std::string_view, std::size_t> key_of_text;
+        bool listed = !heads.empty() && heads.front().column != 1;
+        std::vector<std::size_t> unread;  // the heads whose values the rows do not hold
+        slot_of_head_.resize(heads.size());
+        auto& keys = result_.data.keys;
+        for (std::size_t h = 0; h < heads.size(); ++h) {
+            const HeadCell& head = heads[h];
+            listed = listed || head.kind != HeadCell::Kind::Named;
+            if (head.kind == HeadCell::Kind::Empty) {
+                unread.push_back(h);
+                continue;
             }
-            slot_of_column_.push_back(it->second);
+            auto [it, fresh] = key_of_text.emplace(head.text, keys.size());  // a view of `heads`, which stay put
+            if (fresh) {
+                keys.push_back(head.text);
+                slot_of_head_[h] = it->second;
+            } else {
+                unread.push_back(h);
+                listed = true;
+            }
+            key_of_header.push_back(it->second);
+            header_columns.push_back(head.column);
         }
-        for (std::size_t c = 0; c < headers.size(); ++c) wins_.push_back(last_column[slot_of_column_[c]] == c);
-        width_ = result_.data.keys.size();
-        for (const auto& k : result_.data.keys) key_bytes_ += json_string_size(k) + 2;
-        const HeaderCheck check = validate_headers(headers);
+        key_of_text.clear();
+        result_.data.unread = unread.size();
+        for (std::size_t u = 0; u < unread.size(); ++u) slot_of_head_[unread[u]] = keys.size() + u;
+        width_ = result_.data.stride();
+        unread_ = unread.size();
+        for (const auto& k : keys) key_bytes_ += json_string_size(k) + 2;
+
+        if (listed) {
+            std::uint64_t bytes = 0;
+            std::int64_t position = 0;
+            for (std::size_t h = 0; h < heads.size(); ++h) {
+                const HeadCell& head = heads[h];
+                TableColumn c;
+                c.column = head.column;
+                c.header = head.kind == HeadCell::Kind::Empty ? -1 : position++;
+                c.named = head.kind == HeadCell::Kind::Named;
+                c.slot = static_cast<std::uint32_t>(slot_of_head_[h]);
+                c.read = c.slot < keys.size();
+                bytes += kColumnEntryBytes + (c.named ? json_string_size(head.text) : 0) + (c.read ? json_string_size(head.text) : 0);
+                result_.columns.push_back(c);
+            }
+            budget_.take(0, bytes);
+        }
+        for (auto& head : heads)
+            if (head.kind != HeadCell::Kind::Empty) headers.push_back(std::move(head.text));
+
+        const HeaderCheck check = validate_headers(headers, header_columns);
         result_.rules = column_rules(headers);
-        for (std::size_t c = 0; c < result_.rules.size(); ++c) result_.rule_slots.push_back(slot_of_column_[c]);
+        for (std::size_t c = 0; c < result_.rules.size(); ++c) result_.rule_slots.push_back(key_of_header[c]);
         auto& v = result_.validation;
         v.header_valid = check.header_valid;
         v.header_errors = std::move(notes);
-        for (auto& n : repeated_header_notes(result_.data.keys, slot_of_column_, columns)) v.header_errors.push_back(std::move(n));
-        for (const auto& n : v.header_errors) budget_.take(0, json_string_size(n) + 1);
+        for (auto& n : repeated_header_notes(keys, key_of_header, header_columns)) v.header_errors.push_back(std::move(n));
         notes_end_ = v.header_errors.size();
         v.header_errors.insert(v.header_errors.end(), check.header_errors.begin(), check.header_errors.end());
+        for (const auto& n : v.header_errors) budget_.take(0, json_string_size(n) + 1);
         v.statuses.push_back(RowStatus::Header);
         result_.headers = std::move(headers);
     }
 
-    std::size_t slot(std::size_t column) const { return slot_of_column_[column]; }
+    // The slot of a row that holds the values of the table's column `head` (in file order).
+    std::size_t slot(std::size_t head) const { return slot_of_head_[head]; }
     // Adds a note after the others, before the header check's messages.
     void note(std::string text) {
         budget_.take(0, json_string_size(text) + 1);
@@ -96,8 +151,6 @@ public:
         advise_large_pages(result_.data.values.data(), result_.data.values.capacity() * sizeof(CellValue));
         result_.validation.statuses.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(rows + 1, 1u << 24)));
     }
-    // Whether the column's value is the row's value of its header text (the last column with it).
-    bool wins(std::size_t column) const { return wins_[column]; }
 
     // A new row of nulls, to be filled by slot and ended with end_row().
     CellValue* begin_row() {
@@ -126,7 +179,8 @@ public:
         }
         const CellValue* row = values.data() + values.size() - width_;
         const std::uint32_t data_row = static_cast<std::uint32_t>(values.size() / std::max<std::size_t>(width_, 1) - 1);
-        std::uint64_t bytes = 56 + key_bytes_;
+        // The unread values are written in the columns list, each with a comma.
+        std::uint64_t bytes = 56 + key_bytes_ + unread_;
         for (std::size_t s = 0; s < width_; ++s) {
             // The length first: a text repeated over many cells is refused without reading it again.
             if (budget_.bytes() + bytes + row[s].size > kMaxFileReply) throw LimitError(reply_too_large_text());
@@ -157,12 +211,28 @@ public:
 private:
     FileBudget& budget_;
     FileImportResult result_;
-    std::vector<std::size_t> slot_of_column_;
-    std::vector<bool> wins_;
-    std::size_t width_ = 0;
+    std::vector<std::size_t> slot_of_head_;
+    std::size_t width_ = 0;   // slots of a row
+    std::size_t unread_ = 0;  // of them, unread
     std::uint64_t key_bytes_ = 0;
     std::size_t notes_end_ = 0;  // where the header check's messages begin
 };
+
+// Names the header cells of a sheet that give no header after their column, "列 {c}" (A = 1),
+// unless a header of the table, or an earlier such name, already is that text: then
+// "列 {c}（空表头）", "列 {c}（空表头 2）", … until the name is the column's own.
+void name_unheaded_columns(std::vector<HeadCell>& heads) {
+    std::unordered_set<std::string_view> taken;
+    for (const auto& h : heads)
+        if (h.kind == HeadCell::Kind::Named) taken.insert(h.text);
+    for (auto& h : heads) {
+        if (h.kind != HeadCell::Kind::MadeUp) continue;
+        const std::string base = "列 " + std::to_string(h.column);
+        h.text = base;
+        for (std::size_t k = 1; taken.contains(h.text); ++k) h.text = base + (k == 1 ? "（空表头）" : "（空表头 " + std::to_string(k) + "）");
+        taken.insert(h.text);  // heads are not moved again, so the view stays valid
+    }
+}
 
 // Whether a spreadsheet cell makes its row non-empty.
 bool has_content(const sheet::Cell& c, BlankTexts& blank) {
@@ -234,17 +304,18 @@ TableRead sheet_table(sheet::Workbook&& wb, const std::string& name, FileBudget&
     }
     if (!any) return error(ImportError::Kind::NoHeaders, name);
     check_header_bytes(views, budget);
-    std::vector<std::string> headers(width);
-    std::vector<std::uint64_t> columns(width);
+    std::vector<HeadCell> heads(width);
     for (std::size_t c = 0; c < width; ++c) {
         std::optional<std::string> h = header_cells[c] ? sheet_header(*header_cells[c], texts, blank) : std::nullopt;
-        headers[c] = h ? std::move(*h) : "列 " + std::to_string(c + 1);
-        columns[c] = static_cast<std::uint64_t>(first_col) + c + 1;
+        heads[c].column = static_cast<std::uint64_t>(first_col) + c + 1;
+        heads[c].kind = h ? HeadCell::Kind::Named : HeadCell::Kind::MadeUp;
+        if (h) heads[c].text = std::move(*h);
     }
+    name_unheaded_columns(heads);
 
     std::vector<std::string> notes;
     if (wb.sheet_names.size() > 1) notes.push_back(sheet_note(wb));
-    Builder b(name, std::move(headers), columns, std::move(notes), budget);
+    Builder b(name, std::move(heads), std::move(notes), budget);
     b.expect_rows(static_cast<std::uint64_t>(last_row - first_row));
     for (std::int64_t row = first_row + 1; row <= last_row; ++row) {
         // The row's stored cells; a row without content costs only them, however wide the table.
@@ -256,16 +327,17 @@ TableRead sheet_table(sheet::Workbook&& wb, const std::string& name, FileBudget&
             continue;
         }
         CellValue* values = b.begin_row();
-        for (std::size_t j = begin; j < k; ++j) {
-            const std::size_t c = static_cast<std::size_t>(cells[j].col - first_col);
-            if (b.wins(c)) values[b.slot(c)] = sheet_value(cells[j].cell, texts);
-        }
+        for (std::size_t j = begin; j < k; ++j) values[b.slot(static_cast<std::size_t>(cells[j].col - first_col))] = sheet_value(cells[j].cell, texts);
         b.end_row(true);
     }
     auto storage = std::make_shared<TextPool>(std::move(wb.texts));
     wb = sheet::Workbook{};  // the cells are no longer needed
     return b.finish(std::move(storage));
 }
+
+// Whether a CSV field makes its row non-empty: a number (also one that is not finite) or a text
+// that is not blank.
+bool csv_content(std::string_view f) { return !f.empty() && (parse_csv_number(f) || !is_blank(f)); }
 
 struct CsvStorage {
     std::string text;
@@ -277,52 +349,45 @@ TableRead csv_table(std::string text, const std::string& name, FileBudget& budge
     storage->text = std::move(text);
     CsvReader reader(storage->text, storage->pool);
     std::vector<std::string_view> fields;
-    bool have_header = false;
     try {
-        have_header = reader.next(fields);
+        reader.next(fields);  // no record: no fields
     } catch (const CsvError& e) {
         return error(ImportError::Kind::ExcelParse, "读取CSV表头失败: " + csv_error_text(e));
     }
-    std::vector<std::string_view> views;
-    std::vector<std::uint64_t> columns;      // each header's field, 1-based
-    std::vector<std::size_t> unheaded;       // the fields under an empty header field
-    if (have_header) {
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            if (fields[i].empty()) {
-                unheaded.push_back(i);
-                continue;
-            }
-            views.push_back(fields[i]);
-            columns.push_back(i + 1);
-        }
+    std::vector<std::string_view> views;  // the header texts
+    std::vector<std::size_t> unheaded;    // the fields under an empty header field
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i].empty()) unheaded.push_back(i);
+        else views.push_back(fields[i]);
     }
     if (views.empty()) return error(ImportError::Kind::NoHeaders, name);
     check_header_bytes(views, budget);
+    // With an empty header field every field is listed in the reply's columns: refused before the
+    // list is made when even the list could not be held.
+    if (!unheaded.empty() && budget.bytes() + fields.size() * kColumnEntryBytes > kMaxFileReply) throw LimitError(reply_too_large_text());
+    std::vector<HeadCell> heads;
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        heads.push_back({i + 1, fields[i].empty() ? HeadCell::Kind::Empty : HeadCell::Kind::Named, std::string(fields[i])});
 
-    Builder b(name, std::vector<std::string>(views.begin(), views.end()), columns, {}, budget);
+    Builder b(name, std::move(heads), {}, budget);
     b.expect_rows(static_cast<std::uint64_t>(std::count(storage->text.begin(), storage->text.end(), '\n')) + 1);
-    // Fields in header order; of two equal header texts the later field is the row's value.
-    std::vector<std::size_t> slots, used;
-    for (std::size_t h = 0; h < columns.size(); ++h) {
-        slots.push_back(b.slot(h));
-        used.push_back(b.wins(h));
-    }
-    std::vector<std::size_t> unheld = unheaded;  // of those, the fields not yet seen holding something
+    std::vector<std::size_t> slots;
+    for (std::size_t i = 0; i < fields.size(); ++i) slots.push_back(b.slot(i));
+    // Of the fields under an empty header field, those not yet seen holding something: a field
+    // holding something is noted (blanks are nothing, as everywhere; so is a comma at the end of
+    // every line), and once seen is not looked at again for the note.
+    std::vector<std::size_t> unheld = unheaded;
     for (;;) {
         try {
             if (!reader.next(fields)) break;
         } catch (const CsvError& e) {
             return error(ImportError::Kind::ExcelParse, "读取CSV数据行失败: " + csv_error_text(e));
         }
-        // A field left out is noted only when it holds something (a comma at the end of every
-        // line is no data); a field once seen holding something is not looked at again.
-        std::erase_if(unheld, [&](std::size_t i) { return !fields[i].empty(); });
         CellValue* values = b.begin_row();
         bool content = false;
-        for (std::size_t h = 0; h < columns.size(); ++h) {
-            const std::string_view f = fields[columns[h] - 1];
-            CellValue scratch;
-            CellValue& v = used[h] ? values[slots[h]] : scratch;
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            const std::string_view f = fields[i];
+            CellValue& v = values[slots[i]];
             if (f.empty()) {
                 v = CellValue::null();
             } else if (auto x = parse_csv_number(f)) {
@@ -334,6 +399,7 @@ TableRead csv_table(std::string text, const std::string& name, FileBudget& budge
                 v = CellValue::of_text(f);
             }
         }
+        if (content && !unheld.empty()) std::erase_if(unheld, [&](std::size_t i) { return csv_content(fields[i]); });
         b.end_row(content);
     }
     NotedColumns noted;

@@ -8,28 +8,37 @@
 namespace orlune::import {
 
 HeaderCheck validate_headers(const std::vector<std::string>& headers) {
+    std::vector<std::uint64_t> columns(headers.size());
+    for (std::size_t i = 0; i < columns.size(); ++i) columns[i] = i + 1;
+    return validate_headers(headers, columns);
+}
+
+HeaderCheck validate_headers(const std::vector<std::string>& headers, const std::vector<std::uint64_t>& columns) {
     HeaderCheck out;
     const std::size_t n = headers.size();
     const std::size_t expected = EXPECTED_HEADERS.size();
+    // A position past the last header is counted on from that header's column.
+    auto column_at = [&](std::size_t i) -> std::uint64_t { return i < n ? columns[i] : (n ? columns[n - 1] + (i - n + 1) : i + 1); };
     if (n < expected) {
         out.header_errors.push_back("表头数量不足: 期望至少 " + std::to_string(expected) + " 列,实际 " + std::to_string(n) + " 列");
     } else if (n > expected) {
         std::string list;
         for (std::size_t i = expected; i < n; ++i) {
             if (i > expected) list += ", ";
-            list += "'" + headers[i] + "'";
+            list += "第 " + std::to_string(columns[i]) + " 列 '" + headers[i] + "'";
         }
         out.header_errors.push_back("提示: 检测到 " + std::to_string(n - expected) + " 个额外列将被忽略: " + list);
     }
     for (std::size_t i = 0; i < expected; ++i) {
         const std::string& want = EXPECTED_HEADERS[i];
+        const std::string column = std::to_string(column_at(i));
         if (i < n) {
             if (lower_unicode(trim_unicode(headers[i])) != lower_unicode(want)) {
-                out.header_errors.push_back("第 " + std::to_string(i + 1) + " 列表头错误: 期望 '" + want + "',实际 '" + headers[i] + "'");
+                out.header_errors.push_back("第 " + column + " 列表头错误: 期望 '" + want + "',实际 '" + headers[i] + "'");
                 out.header_valid = false;
             }
         } else {
-            out.header_errors.push_back("缺少第 " + std::to_string(i + 1) + " 列: " + want);
+            out.header_errors.push_back("缺少第 " + column + " 列: " + want);
             out.header_valid = false;
         }
     }

@@ -18,7 +18,10 @@ struct HeaderCheck {
     std::vector<std::string> header_errors;
 };
 
+// `columns` holds each header's place in the file (the sheet column with A = 1, the CSV field),
+// by which the messages name it; without it the k-th header is column k.
 HeaderCheck validate_headers(const std::vector<std::string>& headers);
+HeaderCheck validate_headers(const std::vector<std::string>& headers, const std::vector<std::uint64_t>& columns);
 
 // The rule of each of the first min(5, n) columns, by the header lower-cased (not trimmed).
 std::vector<Rule> column_rules(const std::vector<std::string>& headers);

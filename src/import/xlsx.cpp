@@ -197,7 +197,9 @@ void scan_worksheet(std::string xml, const std::string& part, const std::vector<
         else if (!cell_ref(ref, r2, col)) range_error("部件 " + part + " 中的单元格位置 '" + sanitize_utf8(ref.substr(0, 20)) + "' 有误");
         Cell cell;
         if (type == "inlineStr") {
-            cell = text_cell(CellType::Text, pool_copy(pool, is));
+            // An inline string without text is what some writers make for a missing value: an
+            // empty cell, not a text of no characters.
+            if (!is.empty()) cell = text_cell(CellType::Text, pool_copy(pool, is));
         } else if (!has_v) {
             // A cell with a style only holds no value.
         } else if (type == "s") {

@@ -9,6 +9,7 @@
 
 #include "ivpt/regression.hpp"
 #include "ivpt/summaries.hpp"
+#include "stats/acceptance_limits.hpp"
 #include "stats/quantiles.hpp"
 
 namespace orlune::ivpt {
@@ -155,8 +156,11 @@ double reference_scaled_bound(double ihat, double se, double t90, double swr2, d
 }
 
 bool be_conclusion(double swr, double ub, double point_est, double ci90_lower, double ci90_upper) {
-    if (swr >= kSwrThreshold) return ub <= 0.0 && point_est >= 0.8 && point_est <= 1.25;
-    return ci90_lower >= 0.8 && ci90_upper <= 1.25;
+    const auto in_range = [](double lower, double upper) {
+        return stats::meets_lower_limit(lower, kLowerRatioLimit) && stats::meets_upper_limit(upper, kUpperRatioLimit);
+    };
+    if (swr >= kSwrThreshold) return ub <= 0.0 && in_range(point_est, point_est);
+    return in_range(ci90_lower, ci90_upper);
 }
 
 IvptResult compute_endpoint(const std::vector<PreparedRecord>& records, const Design& d, Endpoint e) {

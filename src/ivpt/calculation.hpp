@@ -15,6 +15,9 @@ namespace orlune::ivpt {
 double ivpt_theta();
 inline constexpr double kSigmaW0 = 0.25;
 inline constexpr double kSwrThreshold = 0.294;
+// The acceptance range of the point estimate and of the 90% interval.
+inline constexpr double kLowerRatioLimit = 0.8;
+inline constexpr double kUpperRatioLimit = 1.25;
 
 // What the design decision and the checks need to know about the usable records. Every field
 // depends only on donors and labels, so it holds for both endpoints.
@@ -45,7 +48,8 @@ std::optional<std::string> degenerate_reason(const Design& design);
 double reference_scaled_bound(double ihat, double se, double t90, double swr2, double df_chi, double x);
 
 // Reference scaling when swr >= 0.294, else average bioequivalence on the 90% interval; all
-// bounds inclusive, NaN never passes.
+// bounds inclusive, NaN never passes. The ratio limits 0.8 and 1.25 count a figure within rounding
+// of them as on them (stats/acceptance_limits.hpp); swr and ub are compared exactly.
 bool be_conclusion(double swr, double ub, double point_est, double ci90_lower, double ci90_upper);
 
 // One endpoint for records that passed degenerate_reason.

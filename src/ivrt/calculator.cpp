@@ -8,6 +8,7 @@
 
 #include "app/treatment_label.hpp"
 #include "ivrt/ranks.hpp"
+#include "stats/acceptance_limits.hpp"
 
 namespace orlune::ivrt {
 namespace {
@@ -192,7 +193,7 @@ std::optional<Failure> too_many_ratios(std::uint64_t n_test, std::uint64_t n_ref
 }
 
 bool interval_passes(double lower_pct, double upper_pct) {
-    return kLowestPct <= lower_pct && upper_pct <= kHighestPct;
+    return stats::meets_lower_limit(lower_pct, kLowestPct) && stats::meets_upper_limit(upper_pct, kHighestPct);
 }
 
 Outcome<IvrtResult> calculate_ivrt_core(const std::vector<IvrtRawRow>& rows) {

@@ -58,7 +58,8 @@ inline constexpr std::uint64_t kMaxRatios = 100'000;
 // The refusal of a comparison whose ratio list would be longer than kMaxRatios, or none.
 std::optional<Failure> too_many_ratios(std::uint64_t n_test, std::uint64_t n_ref);
 
-// 75 <= lower_pct and upper_pct <= 133.33; false when either is undefined.
+// 75 <= lower_pct and upper_pct <= 133.33, a figure within rounding of a limit counting as on it
+// (stats/acceptance_limits.hpp); false when either is undefined.
 bool interval_passes(double lower_pct, double upper_pct);
 
 Outcome<IvrtResult> calculate_ivrt_core(const std::vector<IvrtRawRow>& rows);

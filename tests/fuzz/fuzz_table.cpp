@@ -2,11 +2,13 @@
 // 0 csv, 1 xlsx, 2 xlsb, 3 ods, 4 xls (the input is the whole file), 5 ods content.xml and
 // 6 xlsx worksheet XML (the input is that part, packed into a workbook here, so that the XML
 // scanners see the mutations directly instead of through compressed data).
-// Every input must end as a result or a readable failure.
+// Every input must end as a result or a readable failure, and a result's rows must agree with its
+// list of columns.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <zip.h>
 
@@ -43,9 +45,30 @@ std::string pack(std::initializer_list<std::pair<const char*, std::string_view>>
     return bytes;
 }
 
+// The rows and the columns list agree: every column is either read (under a key of the rows) or
+// unread (its own slot after the keyed ones), each slot once; no list when every column is read
+// under its own header in order.
+void check_columns(const orlune::import::FileImportResult& f) {
+    const auto& d = f.data;
+    if (d.values.size() != d.size() * d.stride()) __builtin_trap();
+    if (f.columns.empty()) {
+        if (d.unread != 0 || d.keys != f.headers) __builtin_trap();
+        return;
+    }
+    std::vector<char> seen(d.stride(), 0);
+    std::size_t named = 0;
+    for (const auto& c : f.columns) {
+        if (c.slot >= d.stride() || seen[c.slot]++ || c.read != (c.slot < d.keys.size())) __builtin_trap();
+        if (c.header >= 0 && (static_cast<std::size_t>(c.header) != named++ || (c.read && d.keys[c.slot] != f.headers[named - 1])))
+            __builtin_trap();
+    }
+    if (named != f.headers.size()) __builtin_trap();
+}
+
 // The reply JSON of a read, when it succeeded.
 void write(const orlune::import::TableRead& r) {
     if (const auto* f = std::get_if<orlune::import::FileImportResult>(&r)) {
+        check_columns(*f);
         std::string out;
         orlune::import::append_json(out, *f);
     }

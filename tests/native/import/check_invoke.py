@@ -43,7 +43,8 @@ def main():
         print("unexpected reply:", json.dumps(reply, ensure_ascii=False)[:2000])
         return 1
     for n, got, want in zip(names, reply["value"], expected):
-        if list(got.keys()) != ["name", "data", "headers", "validation"]:
+        # "columns" only where the keyed rows cannot give every column, always last.
+        if list(got.keys()) != ["name", "data", "headers", "validation"] + (["columns"] if "columns" in want else []):
             print(n, "keys out of order:", list(got.keys()))
             failures += 1
         if strict(got) != strict(want):

@@ -49,7 +49,7 @@ TEST(TableReader, FormatByExactExtensionOrDetection) {
         const TableRead r = read_one_table_file(path);
         ASSERT_TRUE(std::holds_alternative<FileImportResult>(r)) << name << ": " << display(r);
         EXPECT_EQ(std::get<FileImportResult>(r).name, name);
-        EXPECT_EQ(std::get<FileImportResult>(r).data.size(), 4u) << name;
+        EXPECT_EQ(std::get<FileImportResult>(r).data.size(), source == "ivpt.csv" ? 5u : 4u) << name;
     }
 }
 
@@ -97,15 +97,16 @@ TEST(TableReader, FailureTexts) {
 }
 
 TEST(TableReader, UsedRangeStartsAtTheFirstStoredCell) {
-    // A table at C3 whose header has a gap and whose data row has a date cell.
+    // A table at C3 whose header has a gap (named after its sheet column, D) and whose data row
+    // has a date cell.
     const std::string path = write_file(
         "offset.xlsx", make_xlsx("<row r=\"3\">" + is("C3", "donor") + is("E3", "AMT") + "</row><row r=\"4\">" + num("C4", "2") +
                                  num("D4", "1.5") + "<c r=\"E4\" t=\"d\"><v>2024-01-01</v></c></row>"));
     const TableRead r = read_one_table_file(path);
     ASSERT_TRUE(std::holds_alternative<FileImportResult>(r)) << display(r);
     const auto& f = std::get<FileImportResult>(r);
-    EXPECT_EQ(f.headers, (std::vector<std::string>{"donor", "列 2", "AMT"}));
-    EXPECT_EQ(canonical(row_json(f, 0)), canonical(R"({"donor":2.0,"列 2":1.5,"AMT":null})"));
+    EXPECT_EQ(f.headers, (std::vector<std::string>{"donor", "列 4", "AMT"}));
+    EXPECT_EQ(canonical(row_json(f, 0)), canonical(R"({"donor":2.0,"列 4":1.5,"AMT":null})"));
     EXPECT_EQ(f.validation.statuses.at(1), RowStatus::Invalid);  // AMT holds a date: missing
     EXPECT_EQ(f.validation.total_rows, 2u);
 }

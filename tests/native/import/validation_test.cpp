@@ -8,23 +8,35 @@ namespace {
 TEST(HeaderCheck, MessagesInOrder) {
     struct Case {
         std::vector<std::string> headers;
+        std::vector<std::uint64_t> columns;  // each header's place in the file; none: 1, 2, …
         bool valid;
         std::vector<std::string> messages;
     };
     const Case cases[] = {
-        {{"DONOR", " Replicate", "treat\u3000", "\u00a0amt", "JMAX"}, true, {}},
-        {{"donor", "replicate", "treat", "AMT", "Jmax", "X", "Y"}, true, {"提示: 检测到 2 个额外列将被忽略: 'X', 'Y'"}},
+        {{"DONOR", " Replicate", "treat\u3000", "\u00a0amt", "JMAX"}, {}, true, {}},
+        {{"donor", "replicate", "treat", "AMT", "Jmax", "X", "Y"}, {}, true, {"提示: 检测到 2 个额外列将被忽略: 第 6 列 'X', 第 7 列 'Y'"}},
         {{"donor", "replicate", "treat"},
+         {},
          false,
          {"表头数量不足: 期望至少 5 列,实际 3 列", "缺少第 4 列: AMT", "缺少第 5 列: Jmax"}},
         {{"Donor ID", "replicate", "treatment", "AMT", "Jmax"},
+         {},
          false,
          {"第 1 列表头错误: 期望 'donor',实际 'Donor ID'", "第 3 列表头错误: 期望 'treat',实际 'treatment'"}},
-        {{}, false, {"表头数量不足: 期望至少 5 列,实际 0 列", "缺少第 1 列: donor", "缺少第 2 列: replicate", "缺少第 3 列: treat",
-                     "缺少第 4 列: AMT", "缺少第 5 列: Jmax"}},
+        {{}, {}, false, {"表头数量不足: 期望至少 5 列,实际 0 列", "缺少第 1 列: donor", "缺少第 2 列: replicate", "缺少第 3 列: treat",
+                         "缺少第 4 列: AMT", "缺少第 5 列: Jmax"}},
+        // Columns named as the file has them: a sheet table in C1:G1, a CSV header with an empty
+        // second field, missing columns counted on from the last header's column.
+        {{"donor", "replicate", "donor", "AMT", "Jmax"}, {3, 4, 5, 6, 7}, false, {"第 5 列表头错误: 期望 'treat',实际 'donor'"}},
+        {{"donor", "replicate", "donor", "AMT", "Jmax"}, {1, 3, 4, 5, 6}, false, {"第 4 列表头错误: 期望 'treat',实际 'donor'"}},
+        {{"donor", "replicate", "treat", "AMT", "Jmax", "Jmax", "x"}, {2, 3, 4, 5, 6, 8, 9}, true,
+         {"提示: 检测到 2 个额外列将被忽略: 第 8 列 'Jmax', 第 9 列 'x'"}},
+        {{"donor", "replicate", "treat"}, {3, 4, 5}, false, {"表头数量不足: 期望至少 5 列,实际 3 列", "缺少第 6 列: AMT", "缺少第 7 列: Jmax"}},
+        {{"donor", "replicate"}, {1, 3}, false,
+         {"表头数量不足: 期望至少 5 列,实际 2 列", "缺少第 4 列: treat", "缺少第 5 列: AMT", "缺少第 6 列: Jmax"}},
     };
     for (const auto& c : cases) {
-        const HeaderCheck got = validate_headers(c.headers);
+        const HeaderCheck got = c.columns.empty() ? validate_headers(c.headers) : validate_headers(c.headers, c.columns);
         EXPECT_EQ(got.header_valid, c.valid) << ::testing::PrintToString(c.headers);
         EXPECT_EQ(got.header_errors, c.messages);
     }

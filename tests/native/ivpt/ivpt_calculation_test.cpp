@@ -239,14 +239,23 @@ TEST(IvptConclusion, Boundaries) {
         {0.294, -0.0, 0.8, 0.1, 9.0, true},
         {0.294, -1.0, 1.25, 0.1, 9.0, true},
         {0.294, 1e-300, 1.0, 0.9, 1.1, false},
-        {0.294, -1.0, std::nextafter(0.8, 0.0), 0.9, 1.1, false},
-        {0.294, -1.0, std::nextafter(1.25, 2.0), 0.9, 1.1, false},
+        // The ratio limits count a figure within rounding (1e-12 relative) as on them.
+        {0.294, -1.0, std::nextafter(0.8, 0.0), 0.1, 9.0, true},
+        {0.294, -1.0, std::nextafter(1.25, 2.0), 0.1, 9.0, true},
+        {0.294, -1.0, 0.8 * (1 - 2e-12), 0.9, 1.1, false},
+        {0.294, -1.0, 1.25 * (1 + 2e-12), 0.9, 1.1, false},
+        {0.294, -1.0, 0.7999, 0.9, 1.1, false},
         {0.294, kNaN, 1.0, 0.9, 1.1, false},
+        {0.294, -1.0, kNaN, 0.9, 1.1, false},
         // Below 0.294: average bioequivalence on the 90% interval.
         {below, -1.0, 1.0, 0.1, 9.0, false},
         {below, 5.0, 1.0, 0.8, 1.25, true},
-        {below, 5.0, 1.0, std::nextafter(0.8, 0.0), 1.25, false},
-        {below, 5.0, 1.0, 0.8, std::nextafter(1.25, 2.0), false},
+        {below, 5.0, 1.0, std::nextafter(0.8, 0.0), std::nextafter(1.25, 2.0), true},
+        {below, 5.0, 1.0, 0.7999999999999996, 1.2500000000000009, true},
+        {below, 5.0, 1.0, 0.8 * (1 - 2e-12), 1.25, false},
+        {below, 5.0, 1.0, 0.8, 1.25 * (1 + 2e-12), false},
+        {below, 5.0, 1.0, 0.7999, 1.1, false},
+        {below, 5.0, 1.0, 0.9, 1.2501, false},
         {below, 5.0, 1.0, kNaN, 1.1, false},
         {kNaN, -1.0, 1.0, 0.9, 1.1, true},  // a NaN swr is not >= 0.294
         {kNaN, -1.0, 1.0, 0.9, kNaN, false},
@@ -254,6 +263,53 @@ TEST(IvptConclusion, Boundaries) {
     for (const Case& c : cases)
         EXPECT_EQ(be_conclusion(c.swr, c.ub, c.pe, c.lo, c.hi), c.be)
             << c.swr << " " << c.ub << " " << c.pe << " " << c.lo << " " << c.hi;
+}
+
+// Three donors with two replicates per product; every test value is its reference value times a
+// decimal factor, so in real arithmetic the point estimate is the factor, se is 0 and the 90%
+// interval is [factor, factor]. Rounding puts them a few units in the last place beside it: on a
+// limit they pass, 0.0001 beyond it they fail. Made by tests/native/ivpt/derive/derive_limits.py.
+TEST(IvptLimits, RatiosOnTheLimitPassUpToRounding) {
+    struct Case {
+        const char* name;
+        double ref[6], test[6];  // donor 1 replicates 1 and 2, then donor 2, then donor 3
+        bool sabe;
+        double factor;
+        bool be;
+    };
+    const Case cases[] = {
+        {"ABE, interval at 0.8", {52.5, 48, 55, 46, 49, 52.5}, {42, 38.4, 44, 36.8, 39.2, 42}, false, 0.8, true},
+        {"ABE, interval at 0.7999", {52.5, 48, 55, 46, 49, 52.5}, {41.99475, 38.3952, 43.9945, 36.7954, 39.1951, 41.99475}, false, 0.7999, false},
+        {"ABE, interval at 1.25", {49, 53.5, 46, 47, 51.5, 54.5}, {61.25, 66.875, 57.5, 58.75, 64.375, 68.125}, false, 1.25, true},
+        {"ABE, interval at 1.2501", {49, 53.5, 46, 47, 51.5, 54.5}, {61.2549, 66.88035, 57.5046, 58.7547, 64.38015, 68.13045}, false, 1.2501, false},
+        {"SABE, point estimate 0.8", {56, 20.5, 38, 47.5, 77.5, 58.5}, {44.8, 16.4, 30.4, 38, 62, 46.8}, true, 0.8, true},
+        {"SABE, point estimate 0.7999", {56, 20.5, 38, 47.5, 77.5, 58.5}, {44.7944, 16.39795, 30.3962, 37.99525, 61.99225, 46.79415}, true, 0.7999, false},
+        {"SABE, point estimate 1.25", {54.5, 44, 78.5, 23, 71.5, 37.5}, {68.125, 55, 98.125, 28.75, 89.375, 46.875}, true, 1.25, true},
+        {"SABE, point estimate 1.2501", {54.5, 44, 78.5, 23, 71.5, 37.5}, {68.13045, 55.0044, 98.13285, 28.7523, 89.38215, 46.87875}, true, 1.2501, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<IvptData> data;
+        for (int i = 0; i < 6; ++i) {
+            data.push_back(rec(i / 2 + 1, "R", c.ref[i], c.ref[i], i % 2 + 1));
+            data.push_back(rec(i / 2 + 1, "T", c.test[i], c.test[i], i % 2 + 1));
+        }
+        const IvptOutcome out = compute_ivpt(data);
+        ASSERT_FALSE(out.failure) << *out.failure;
+        for (const IvptResult& r : out.results) {
+            EXPECT_EQ(r.swr >= kSwrThreshold, c.sabe);
+            EXPECT_NEAR(r.point_est, c.factor, 1e-13);
+            EXPECT_NEAR(r.ci90_lower, c.factor, 1e-13);
+            EXPECT_NEAR(r.ci90_upper, c.factor, 1e-13);
+            EXPECT_EQ(r.be_conclusion, c.be);
+            if (c.be) {
+                // Worth having only while rounding puts the deciding figure outside the limit.
+                const bool low = c.factor < 1;
+                const double deciding = c.sabe ? r.point_est : low ? r.ci90_lower : r.ci90_upper;
+                EXPECT_TRUE(low ? deciding < c.factor : deciding > c.factor) << deciding;
+            }
+        }
+    }
 }
 
 void expect_no_interval(const IvptResult& r) {

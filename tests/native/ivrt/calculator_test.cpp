@@ -106,15 +106,23 @@ TEST(IvrtSort, NaNLastInfinitiesInOrderTiesStable) {
     EXPECT_TRUE(std::isnan(sorted[7]));
 }
 
-TEST(IvrtPass, BoundsAreInclusiveOnPercentages) {
-    const double just_above_upper = std::nextafter(133.33, 200.0);
-    const double just_below_lower = std::nextafter(75.0, 0.0);
+// Inclusive limits, where a figure within rounding (1e-12 relative) of a limit counts as on it.
+TEST(IvrtPass, BoundsAreInclusiveUpToRounding) {
     struct Case {
         double lower, upper;
         bool pass;
     } cases[] = {
-        {75.0, 133.33, true},   {just_below_lower, 100, false}, {100, just_above_upper, false},
-        {kNaN, 100, false},     {80, kNaN, false},              {-kInf, 100, false},
+        {75.0, 133.33, true},
+        {std::nextafter(75.0, 0.0), std::nextafter(133.33, 200.0), true},
+        {74.99999999999993, 133.33000000000015, true},
+        {75.0 * (1 - 2e-12), 100, false},
+        {100, 133.33 * (1 + 2e-12), false},
+        {74.99, 100, false},
+        {74.9999, 100, false},
+        {100, 133.331, false},
+        {kNaN, 100, false},
+        {80, kNaN, false},
+        {-kInf, 100, false},
         {80, kInf, false},
     };
     for (const Case& c : cases) EXPECT_EQ(interval_passes(c.lower, c.upper), c.pass) << c.lower << " " << c.upper;
@@ -122,19 +130,19 @@ TEST(IvrtPass, BoundsAreInclusiveOnPercentages) {
 
 // 3 x 3 cells give ranks 1 and 9: the interval is the smallest and the largest ratio.
 // Reference slopes are all exactly 1, so each ratio is the test slope itself.
-TEST(IvrtPass, RatiosExactlyAtTheLimitsPass) {
-    // 0.75 * 100 is exactly 75; 1.3333000000000002 * 100 is exactly 133.33 (checked in Python),
-    // while the next double above gives 133.33000000000004.
+TEST(IvrtPass, RatiosAtTheLimitsPass) {
+    // 0.75 * 100 is exactly 75; 1.3333000000000002 * 100 is exactly 133.33, 1.3333 * 100 is
+    // 133.32999999999998 and the next double above 1.3333000000000002 gives 133.33000000000004.
     const double at_upper = 1.3333000000000002;
-    const double above_upper = std::nextafter(at_upper, 2.0);
     struct Case {
         double low, high;
         bool pass;
     } cases[] = {
         {0.75, at_upper, true},
-        {std::nextafter(0.75, 0.0), at_upper, false},
-        {0.75, above_upper, false},
-        {0.75, 1.3333, true},  // 133.32999999999998
+        {0.75, 1.3333, true},
+        {std::nextafter(0.75, 0.0), std::nextafter(at_upper, 2.0), true},
+        {0.7499, at_upper, false},
+        {0.75, 1.3334, false},
     };
     for (const Case& c : cases) {
         std::vector<IvrtRawRow> rows{cell_with_slope(1, "T", c.low), cell_with_slope(2, "T", 1.0),
@@ -148,6 +156,51 @@ TEST(IvrtPass, RatiosExactlyAtTheLimitsPass) {
         EXPECT_EQ(r.stage1.pass, c.pass) << c.low << " " << c.high;
         EXPECT_EQ(r.final_pass, c.pass);
     }
+}
+
+// Cells releasing exactly slope x sqrt(t) at 0.5, 1, 2, 4 and 6 h. The fits round, so an interval
+// end that is exactly 75 % or 133.33 % in real arithmetic comes out a little beside it; it still
+// passes. Expected figures from tests/native/ivrt/derive/derive_limits.py.
+TEST(IvrtLimits, IntervalOnTheLimitPassesFromFittedSlopes) {
+    const std::vector<double> times{0.5, 1, 2, 4, 6};
+    auto root_time_cell = [&](int id, const char* treat, double slope) {
+        std::vector<double> q;
+        for (double t : times) q.push_back(slope * std::sqrt(t));
+        return row(id, treat, times, q);
+    };
+    auto product = [&](const char* treat, std::vector<double> slopes) {
+        std::vector<IvrtRawRow> out;
+        for (std::size_t i = 0; i < slopes.size(); ++i) out.push_back(root_time_cell(static_cast<int>(i) + 1, treat, slopes[i]));
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::vector<double> test, ref;
+        std::uint64_t lower_rank, upper_rank;
+        double lower_pct, upper_pct;  // in real arithmetic
+        bool pass;
+    } cases[] = {
+        {"six by six, exactly [75, 133] %", {6, 7.5, 9, 11, 13.3, 14}, std::vector<double>(6, 10), 8, 29, 75, 133, true},
+        {"lower end exactly 75 %", {7.5, 9, 11}, std::vector<double>(3, 10), 1, 9, 75, 110, true},
+        {"upper end exactly 133.33 %", {5, 6.5, 8.66645}, std::vector<double>(3, 6.5), 1, 9, 76.92307692307692, 133.33, true},
+        {"lower end 74.99 %", {7.499, 9, 11}, std::vector<double>(3, 10), 1, 9, 74.99, 110, false},
+        {"upper end 133.331 %", {5, 6.5, 8.666515}, std::vector<double>(3, 6.5), 1, 9, 76.92307692307692, 133.331, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const IvrtResult r = result_of(concat(product("T", c.test), product("R", c.ref)));
+        EXPECT_EQ(r.stage1.lower_rank, c.lower_rank);
+        EXPECT_EQ(r.stage1.upper_rank, c.upper_rank);
+        EXPECT_NEAR(r.stage1.ci90_lower_pct, c.lower_pct, 1e-13 * c.lower_pct);
+        EXPECT_NEAR(r.stage1.ci90_upper_pct, c.upper_pct, 1e-13 * c.upper_pct);
+        EXPECT_EQ(r.stage1.pass, c.pass);
+        EXPECT_EQ(r.final_pass, c.pass);
+    }
+    // The cases are worth having only while rounding puts the figures beside the limits: the
+    // six-by-six interval computes to 74.99999999999993 % (the figure that failed before), and the
+    // upper end of 133.33 % to 133.33000000000015 %.
+    EXPECT_LT(result_of(concat(product("T", cases[0].test), product("R", cases[0].ref))).stage1.ci90_lower_pct, 75.0);
+    EXPECT_GT(result_of(concat(product("T", cases[2].test), product("R", cases[2].ref))).stage1.ci90_upper_pct, 133.33);
 }
 
 TEST(IvrtCore, RatiosTestOuterReferenceInner) {

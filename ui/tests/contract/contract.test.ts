@@ -13,6 +13,7 @@ import * as bridge from '../../src/api/command-bridge'
 import * as contract from '../../src/api/contract'
 import type { IvptResult, PbeResult } from '../../src/api/contract'
 import { problemsOf } from '../../src/api/schema'
+import { quotedHeader } from '../../src/components/analysis/importNotes'
 import { parsePbeWorkbook } from '../../src/pages/PBE/workbook'
 
 const INVOKE = process.env.ORLUNE_INVOKE
@@ -136,6 +137,61 @@ describe('read_excel_files', () => {
     // Rows hold nulls, numbers, texts and booleans between them.
     const kinds = new Set(results.flatMap((r) => r.data.flatMap((row) => Object.values(row).map((v) => (v === null ? 'null' : typeof v)))))
     expect([...kinds].sort()).toEqual(['boolean', 'null', 'number', 'string'])
+  })
+})
+
+describe('read_excel_files: columns the keyed rows cannot give', () => {
+  const dir = mkdtempSync(join(tmpdir(), 'orlune-columns-'))
+  const family = '\u{1F468}\u200D\u{1F469}\u200D\u{1F467}\u200D\u{1F466}'
+  // 61 characters as the user sees them: the note cuts it after the line break.
+  const longHeader = 'a'.repeat(58) + family + '\r\nb'
+
+  function csvWithRepeatedAndEmptyHeaders(): string {
+    const path = join(dir, 'repeated.csv')
+    writeFileSync(path, `"${longHeader}",,x,"${longHeader}"\n1,y,3,4\n,z,,\n`)
+    return path
+  }
+
+  async function xlsxFromC1(): Promise<string> {
+    const book = new ExcelJS.Workbook()
+    const sheet = book.addWorksheet('S')
+    sheet.getCell('C1').value = 'donor'
+    sheet.getCell('E1').value = 'donor'
+    sheet.getCell('C2').value = 1
+    sheet.getCell('D2').value = 2
+    sheet.getCell('E2').value = 3
+    const path = join(dir, 'offset.xlsx')
+    await book.xlsx.writeFile(path)
+    return path
+  }
+
+  it('lists every column with a repeated header, an empty CSV header and a sheet table from C1', async () => {
+    const plain = join(dir, 'plain.csv')
+    writeFileSync(plain, 'donor,replicate\n1,2\n')
+    const [csv, xlsx, none] = await bridge.readExcelFilesNative([csvWithRepeatedAndEmptyHeaders(), await xlsxFromC1(), plain])
+    for (const r of [csv, xlsx, none]) expect(problemsOf(contract.FileImportResultSchema, r)).toEqual([])
+    expect(Object.keys(csv)).toEqual(['name', 'data', 'headers', 'validation', 'columns'])
+    expect(csv.columns).toEqual([
+      { column: 1, header: longHeader, key: longHeader, cells: null },
+      { column: 2, header: null, key: null, cells: ['y', 'z'] },
+      { column: 3, header: 'x', key: 'x', cells: null },
+      { column: 4, header: longHeader, key: null, cells: [4, null] },
+    ])
+    expect(csv.data).toEqual([
+      { [longHeader]: 1, x: 3 },
+      { [longHeader]: null, x: null },
+    ])
+    expect(xlsx.columns).toEqual([
+      { column: 3, header: 'donor', key: 'donor', cells: null },
+      { column: 4, header: null, key: '列 4', cells: null },
+      { column: 5, header: 'donor', key: null, cells: [3] },
+    ])
+    expect(none.columns).toBeUndefined()
+    // The import quotes a header in its notes as the page does.
+    expect(csv.validation.header_errors[0]).toBe(
+      `提示: 第 1 列和第 4 列的表头都是 ${quotedHeader(longHeader)}（表头重复），只读取了第 1 列；如需读取其他列，请改成不同的表头后重新导入`,
+    )
+    expect(quotedHeader(longHeader)).toBe(`"${'a'.repeat(58)}${family}↵…"`)
   })
 })
 

@@ -157,11 +157,42 @@ run.test(
   { path: '/ivpt' },
 )
 
-// A balanced study with one "R " (trailing blank): the calculation counts that row like a reference
-// row in an unbalanced design. The preview, the result and the reopened history record name it.
+// A balanced study with one "R " (trailing blank): the row belongs to neither product, so donor 2
+// keeps one R row and the design is unbalanced; the row enters N_total, N_donors, the raw data and
+// the regression, not N_test, N_ref or SWR. The preview, the result and the reopened history
+// record name it with the same words.
 const LABEL_BLANK = path.join(here, 'fixtures', 'ivpt-label-blank.csv')
-const LABEL_NOTICE =
-  '有 1 行的制剂标签既不是 T 也不是 R（第 6 行 "R "），这些行按参比制剂计入例数、自由度和回归，数据按不平衡设计计算，所有结果都会因此改变；如非有意，请在文件中改为 T 或 R 后重新计算'
+const ROW = (n) => `第\u00a0${n}\u00a0行`
+const noticeText = (count, listed, effect) =>
+  `有 ${count} 行的制剂标签既不是 T 也不是 R（${listed}），既不属于受试制剂也不属于参比制剂：${effect}；如非有意，请在文件中改为 T 或 R 后重新计算`
+const UNBALANCED_EFFECT =
+  '非平衡设计下，它们计入总例数 N_total、供体数 N_donors 和原始数据，并以处理列取 0 进入回归，' +
+  '均值、点估计、SE、df、置信区间、上界和结论都由这一回归得出；不影响 N_test、N_ref 和 SWR'
+const LABEL_NOTICE = noticeText(1, `${ROW(6)} "R "`, UNBALANCED_EFFECT)
+
+/**
+ * The row references ("第 15 行") of a notice that a line break splits, trying the box at every
+ * width from 120 to 480 pixels (the narrowest that still holds one on a line); empty when each
+ * stays on one line.
+ */
+function splitRowReferences(page, id) {
+  return byId(page, id).evaluate((box) => {
+    const text = box.firstChild
+    const before = box.style.width
+    const split = []
+    for (let width = 120; width <= 480; width += 4) {
+      box.style.width = `${width}px`
+      for (const m of text.data.matchAll(/第\u00a0\d+\u00a0行/g)) {
+        const range = document.createRange()
+        range.setStart(text, m.index)
+        range.setEnd(text, m.index + m[0].length)
+        if (new Set([...range.getClientRects()].map((r) => Math.round(r.top))).size > 1) split.push(`${width}px: ${m[0]}`)
+      }
+    }
+    box.style.width = before
+    return split
+  })
+}
 
 run.test(
   'a row labelled "R " is named in the preview, the result and the reopened record',
@@ -175,6 +206,7 @@ run.test(
     // one file: its detail opens at once
     await byId(page, 'ivpt-result-detail').waitFor()
     assertEqual(await byId(page, 'ivpt-result-label-box').textContent(), LABEL_NOTICE, 'result notice')
+    assertEqual(await splitRowReferences(page, 'ivpt-result-label-box'), [], 'row references split across lines')
     assert((await byId(page, 'ivpt-result-detail').textContent()).includes('非平衡数据'), 'the result is unbalanced')
     await screenshot(page, 'ivpt-label-notice')
 
@@ -184,6 +216,20 @@ run.test(
     await page.locator('[data-testid="row-open"]').first().click()
     await byId(page, 'ivpt-result-detail').waitFor()
     assertEqual(await byId(page, 'ivpt-result-label-box').textContent(), LABEL_NOTICE, 'reopened notice')
+  },
+  { path: '/ivpt' },
+)
+
+// A label with a quote mark, in file row 15: shown as the file writes it, and "第 15 行" never
+// breaks across lines however narrow the notice is.
+run.test(
+  'a label with a quote mark is shown as written, its row number on one line',
+  async ({ page, host }) => {
+    host.dialogAnswers.push([path.join(here, 'fixtures', 'ivpt-label-quote.csv')])
+    await byId(page, 'file-list-add').click()
+    await byId(page, 'ivpt-preview-table').waitFor()
+    assertEqual(await byId(page, 'ivpt-preview-label-box').textContent(), noticeText(1, `${ROW(15)} "R"引号"`, UNBALANCED_EFFECT), 'preview notice')
+    assertEqual(await splitRowReferences(page, 'ivpt-preview-label-box'), [], 'row references split across lines')
   },
   { path: '/ivpt' },
 )

@@ -72,6 +72,24 @@ run.test(
     assertEqual(await byTestId(page, 'file-row-mark').getAttribute('data-mark'), 'valid', 'file mark')
     await screenshot(page, 'pbe-input')
 
+    // "#" is the row on its own sheet, with the sheet beside it; the rows stay windowed.
+    const table = byTestId(page, 'pbe-preview-table')
+    const heads = await table.locator('thead th').allInnerTexts()
+    assertEqual(heads.map((h) => h.trim()), ['#', '工作表', 'Batches', 'Container', 'Stage', 'Product', 'In vitro measurement'], 'preview headings')
+    const drawn = () =>
+      table.locator('tbody tr[data-windowed-row]').evaluateAll((trs) =>
+        trs.map((tr) => [Number(tr.getAttribute('aria-rowindex')) - 2, ...[...tr.querySelectorAll('td')].slice(0, 2).map((td) => td.textContent.trim())]),
+      )
+    let rows = await drawn()
+    assertEqual(rows.slice(0, 2), [[0, '2', '参比制剂'], [1, '3', '参比制剂']], 'first rows of the first sheet')
+    assert(rows.length < 60, `rows drawn as needed: ${rows.length}`)
+    await table.evaluate((el) => (el.scrollTop = 85 * 28))
+    await table.locator('tr[aria-rowindex="93"]').waitFor()
+    rows = await drawn()
+    const at = (index) => rows.find((r) => r[0] === index)?.slice(1)
+    assertEqual([at(89), at(90), at(91)], [['91', '参比制剂'], ['2', '受试制剂'], ['3', '受试制剂']], 'rows where the second sheet begins')
+    assert(rows.length < 60, `rows drawn as needed after scrolling: ${rows.length}`)
+
     // Run: one item, its detail opened at once, numbers equal to calculate_pbe's.
     await byTestId(page, 'PBE-run').click()
     const detail = byTestId(page, 'pbe-result-detail')
@@ -196,6 +214,68 @@ run.test(
     const text = await byTestId(page, 'pbe-conclusion').innerText()
     assert(/受试制剂与参比制剂(不)?满足群体生物等效/.test(text), `conclusion: ${text}`)
     assertEqual(await byTestId(page, 'pbe-step').count(), 5, 'explained steps')
+  },
+  { path: '/pbe' },
+)
+
+run.test(
+  'a row left out of the calculation is named in the preview, the result detail, the list and the reopened history record',
+  async ({ page, host }) => {
+    // pbe-small.csv (a complete study) with one more row, a negative measurement on file row 6.
+    const lines = (await readFile(SMALL, 'utf8')).trimEnd().split('\n')
+    lines.splice(5, 0, 'B1,2,中期,R,-4.1')
+    const leftOut = path.join(work, 'left-out.csv')
+    await writeFile(leftOut, `${lines.join('\n')}\n`)
+    const line = '第 6 行，"检测值" 列，值 "-4.1"：测量值必须为正数'
+
+    host.dialogAnswers.push([leftOut])
+    await byTestId(page, 'file-list-add').click()
+    await byTestId(page, 'pbe-row-errors').waitFor()
+    assertEqual(await byTestId(page, 'pbe-row-error').allInnerTexts(), [line], 'the preview names the row')
+
+    await byTestId(page, 'PBE-run').click()
+    await byTestId(page, 'pbe-result-detail').waitFor()
+    assertEqual(await byTestId(page, 'pbe-left-out-heading').innerText(), '本结果的计算未使用文件中的 1 行数据:', 'detail heading')
+    assertEqual(await byTestId(page, 'pbe-left-out-row').allInnerTexts(), [line], 'the detail names the row')
+
+    // The numbers are calculate_pbe's for the 36 rows without it.
+    const STAGES = { 初期: 'B', 中期: 'M', 末期: 'E' }
+    const measurements = (await readFile(SMALL, 'utf8'))
+      .trimEnd()
+      .split('\n')
+      .slice(1)
+      .map((l) => l.split(','))
+      .map(([batch, container, stage, product, value]) => ({ batch, container: Number(container), stage: STAGES[stage], product: product === 'R' ? 'REF' : 'TEST', measurement: Number(value) }))
+    const input = {
+      reference_data: measurements.filter((m) => m.product === 'REF'),
+      test_data: measurements.filter((m) => m.product === 'TEST'),
+      stage_count: 3,
+      reference_batch_count: 2,
+      test_batch_count: 2,
+      reference_samples_per_batch: 3,
+      test_samples_per_batch: 3,
+    }
+    const reply = JSON.parse(execFileSync(INVOKE, ['calculate_pbe', '-'], { input: JSON.stringify({ input }), encoding: 'utf8' }))
+    assert(reply.ok, `calculate_pbe: ${reply.error}`)
+    const expected = reply.value
+    const heta = expected.scaleType === 'Reference' ? expected.HetaR : expected.HetaT
+    const adaptive = (v) => (v !== 0 && Math.abs(v) < 1e-4 ? v.toExponential(6) : v.toFixed(6))
+    assertEqual(await byTestId(page, 'pbe-detail-verdict').textContent(), expected.isEquivalent ? 'PASS' : 'FAIL', 'verdict')
+    assert((await byTestId(page, 'pbe-card-heta').innerText()).includes(adaptive(heta)), 'Hη without the row')
+
+    // The list marks the result.
+    await byTestId(page, 'pbe-detail-back').click()
+    const marker = byTestId(page, 'pbe-result-row').locator('[data-cell="left-out"]')
+    assertEqual(await marker.innerText(), '1 行未计入', 'list marker')
+    assert((await marker.getAttribute('title')).includes(line), 'the marker names the row')
+
+    // Kept with the history record, and named again when it is reopened.
+    const stored = await page.evaluate(() => JSON.parse(localStorage.getItem('calculation-history')))
+    assertEqual(stored[0].resultData[0].leftOutRows, { count: 1, lines: [line] }, 'stored with the record')
+    await page.goto(new URL('/history', page.url()).href)
+    await byTestId(page, 'row-open').first().click()
+    await byTestId(page, 'pbe-result-detail').waitFor()
+    assertEqual(await byTestId(page, 'pbe-left-out-row').allInnerTexts(), [line], 'the reopened record names the row')
   },
   { path: '/pbe' },
 )

@@ -10,6 +10,7 @@ import { assert, assertEqual, createRunner, screenshot } from './harness.mjs'
 
 const here = path.dirname(fileURLToPath(import.meta.url))
 const LIST = path.join(here, 'fixtures', 'randomization-list.csv')
+const REPEATED = path.join(here, 'fixtures', 'randomization-repeated-header.csv')
 const run = createRunner('randomization')
 
 const byId = (page, id) => page.locator(`[data-testid="${id}"]`)
@@ -135,6 +136,41 @@ run.test(
     assertEqual(await byId(page, 'preview-step').count(), 0, 'no preview for the refused configuration')
   },
   { path: '/ivpt-randomization', host: { dialogAnswers: [LIST] } },
+)
+
+run.test(
+  'a list with two weight columns: both shown with their own values, told apart, and the note says so',
+  async ({ page }) => {
+    await byId(page, 'choose-file').click()
+    await page.waitForFunction(() => document.querySelector('[data-testid="current-file"]')?.textContent === 'randomization-repeated-header.csv')
+    const table = (selector) => page.locator(selector).evaluateAll((trs) => trs.map((tr) => [...tr.children].map((td) => td.textContent.trim())))
+    assertEqual(await page.locator('[data-testid="preview-table"] thead th').allTextContents(), ['cell_id', 'donor', 'weight', 'weight（第 4 列）'], 'preview heading')
+    const own = [
+      ['C01', 'D1', '28', '1.25'],
+      ['C02', 'D1', '31', '1.5'],
+      ['C03', 'D2', '34', ''],
+      ['C04', 'D2', '', '2.25'],
+    ]
+    assertEqual(await table('[data-testid="preview-table"] tbody tr'), own, 'each weight column with its own values')
+    assertEqual(
+      await byId(page, 'import-note').allTextContents(),
+      ['提示: 第 3 列和第 4 列的表头都是 "weight"（表头重复），各列都已读取，后面的列按列号区分显示，如 "weight（第 4 列）"；如需其他名称，请改成不同的表头后重新导入'],
+      'note on the repeated header',
+    )
+    assertEqual(
+      await page.locator('[data-testid="subject-column"] option').allTextContents(),
+      ['请选择一列', 'cell_id', 'donor', 'weight', 'weight（第 4 列）'],
+      'subject column choices',
+    )
+    await screenshot(page, 'randomization-repeated-header')
+
+    await byId(page, 'import-next').click()
+    await byId(page, 'generate').click()
+    await byId(page, 'preview-step').waitFor()
+    const shown = await table('[data-testid="result-table"] tbody tr')
+    assertEqual(shown.map((cells) => cells.slice(0, 4)), own, 'result preview keeps both weight columns')
+  },
+  { path: '/ivpt-randomization', host: { dialogAnswers: [REPEATED] } },
 )
 
 await run.finish()

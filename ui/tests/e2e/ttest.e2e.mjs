@@ -13,6 +13,7 @@ import { answerDialog, artifactsDir, assert, assertEqual, byTestId, createRunner
 
 const here = path.dirname(fileURLToPath(import.meta.url))
 const FIXTURE = path.join(here, 'fixtures', 'ttest-samples.csv')
+const NO_HEADER = path.join(here, 'fixtures', 'ttest-no-header.csv')
 
 const run = createRunner('ttest')
 
@@ -301,6 +302,32 @@ run.test(
   { path: '/ttest', host: { dialogAnswers: [[FIXTURE]] } },
 )
 
+
+run.test(
+  'a file without a header row whose first line repeats a value: every column by its own number and values',
+  async ({ page }) => {
+    await addFixture(page)
+    const summary = await byTestId(page, 'ttest-file-summary').innerText()
+    assert(summary.includes('表头行： 无'), `no header row detected: ${summary}`)
+    assert(summary.includes('共 4 行原始数据 · 4 行有效数据'), `the first line is data: ${summary}`)
+    assert((await byTestId(page, 'ttest-file-row').innerText()).includes('4 行数据 · 4 列'), 'the file list counts four columns')
+    const headings = await byTestId(page, 'ttest-preview-column').allInnerTexts()
+    assertEqual(headings.map((h) => h.replace(/\(.*\)$/, '').trim()), ['列 1', '列 2', '列 3', '列 4'], 'grid headings')
+    assertEqual(await byTestId(page, 'import-note').count(), 0, 'no note about the first row, which is data')
+
+    await choose(page, 'ttest-analysis-column', '列 3')
+    await byTestId(page, 'ttest-mu0').fill('0')
+    await runAndWaitForView(page)
+    // Expected numbers: fixtures/derive-ttest-no-header.py.
+    const view = byTestId(page, 'ttest-result-view')
+    assertEqual((await view.locator('[data-subtitle]').textContent()).trim(), '变量: 列 3 | 检验值 μ₀ = 0 | α = 0.05', 'subtitle')
+    const text = await view.innerText()
+    assert(/样本均值\s*3\.6250/.test(text), 'mean of the file\'s column 3')
+    assert(/t 统计量\s*7\.7765/.test(text), 't of the file\'s column 3')
+    assert(text.includes('共 4 条数据'), 'four values, the first line included')
+  },
+  { path: '/ttest', host: { dialogAnswers: [[NO_HEADER]] } },
+)
 
 // A long file: 20,000 rows, a "<LOQ" and a blank among them.
 const longDir = await mkdtemp(path.join(tmpdir(), 'orlune-ttest-long-'))

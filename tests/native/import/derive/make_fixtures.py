@@ -136,21 +136,24 @@ def value_text(v):
     return v
 
 
-def check_headers(headers):
+def check_headers(headers, columns=None):
+    """columns: each header's place in the file (1-based), by which the messages name it."""
+    columns = columns or list(range(1, len(headers) + 1))
+    at = lambda i: columns[i] if i < len(columns) else (columns[-1] + i - len(columns) + 1 if columns else i + 1)
     errors, ok = [], True
     n = len(headers)
     if n < 5:
         errors.append(f"表头数量不足: 期望至少 5 列,实际 {n} 列")
     elif n > 5:
-        extra = ", ".join(f"'{h}'" for h in headers[5:])
+        extra = ", ".join(f"第 {columns[i]} 列 '{headers[i]}'" for i in range(5, n))
         errors.append(f"提示: 检测到 {n - 5} 个额外列将被忽略: {extra}")
     for i, want in enumerate(EXPECTED_HEADERS):
         if i < n:
             if headers[i].strip().lower() != want.lower():
-                errors.append(f"第 {i + 1} 列表头错误: 期望 '{want}',实际 '{headers[i]}'")
+                errors.append(f"第 {at(i)} 列表头错误: 期望 '{want}',实际 '{headers[i]}'")
                 ok = False
         else:
-            errors.append(f"缺少第 {i + 1} 列: {want}")
+            errors.append(f"缺少第 {at(i)} 列: {want}")
             ok = False
     return ok, errors
 
@@ -199,19 +202,22 @@ def column_list(cols, count):
 
 
 def quoted(header):
-    return '"' + (header if len(header) <= 60 else header[:60] + "…") + '"'
+    # The fixtures' headers are short and on one line: quoted whole.
+    assert len(header) <= 60 and not any(c in header for c in "\r\n\v\f\x85\u2028\u2029")
+    return '"' + header + '"'
 
 
 def repeated_notes(headers, columns):
-    """One note per header text of several columns (columns: each header's place in the file)."""
+    """One note per header text of several columns (columns: each header's place in the file); the
+    first column of each is read."""
     groups = {}
     for h, c in zip(headers, columns):
         groups.setdefault(h, []).append(c)
     repeated = [(h, cols) for h, cols in groups.items() if len(cols) > 1]
-    notes = [f"提示: {column_list(cols, len(cols))}的表头都是 {quoted(h)}（表头重复），只读取了第 {cols[-1]} 列；"
+    notes = [f"提示: {column_list(cols, len(cols))}的表头都是 {quoted(h)}（表头重复），只读取了第 {cols[0]} 列；"
              "如需读取其他列，请改成不同的表头后重新导入" for h, cols in repeated[:20]]
     if len(repeated) > 20:
-        notes.append(f"提示: 另有 {len(repeated) - 20} 组表头重复，每组只读取了最后一列；如需读取其他列，请改成不同的表头后重新导入")
+        notes.append(f"提示: 另有 {len(repeated) - 20} 组表头重复，每组只读取了第一列；如需读取其他列，请改成不同的表头后重新导入")
     return notes
 
 
@@ -222,9 +228,10 @@ def empty_header_note(cols):
     return [f"提示: {column_list(cols, len(cols))}的表头为空，未读取{which}；如需读取，请填写表头后重新导入"]
 
 
-def result(name, headers, rows, notes=()):
-    """rows: list of (row dict or None when skipped); notes: header messages before the checks'"""
-    ok, herr = check_headers(headers)
+def result(name, headers, rows, notes=(), columns=None):
+    """rows: list of (row dict or None when skipped); notes: header messages before the checks';
+    columns: each header's place in the file"""
+    ok, herr = check_headers(headers, columns)
     herr = list(notes) + herr
     vals = [dict(row_index=1, status="header", errors=[])]
     data = []
@@ -243,29 +250,67 @@ def result(name, headers, rows, notes=()):
         skipped_rows=count("skipped")))
 
 
+def table_result(name, table_columns, records, notes=()):
+    """The result of a table given as its columns in file order, each (file column, header text or
+    None, made-up name or None), and its records, each a list of (value, counts as content) in the
+    same order. The rows hold the first column of each header text (or made-up name) under it; the
+    other columns are unread. The columns list is given when that is not every column, a column
+    has no header, or the table does not begin in column 1."""
+    keys, read = [], []
+    for col, header, made_up in table_columns:
+        name_of = header if header is not None else made_up
+        read.append(name_of is not None and name_of not in keys)
+        if read[-1]:
+            keys.append(name_of)
+    headers = [h if h is not None else m for _, h, m in table_columns if h is not None or m is not None]
+    header_columns = [c for c, h, m in table_columns if h is not None or m is not None]
+    rows = []
+    for rec in records:
+        if not any(has for _, has in rec):
+            rows.append(None)  # no content in any column: skipped
+            continue
+        rows.append({(h if h is not None else m): v for (c, h, m), (v, _), r in zip(table_columns, rec, read) if r})
+    out = result(name, headers, rows, list(notes) + repeated_notes(headers, header_columns), header_columns)
+    if not all(read) or any(h is None for _, h, _ in table_columns) or table_columns[0][0] != 1:
+        kept = [rec for rec, row in zip(records, rows) if row is not None]
+        out["columns"] = [dict(column=c, header=h, key=(h if h is not None else m) if r else None,
+                               cells=None if r else [rec[j][0] for rec in kept])
+                          for j, ((c, h, m), r) in enumerate(zip(table_columns, read))]
+    return out
+
+
 def sheet_note(names):
     return (f"提示: 此工作簿有 {len(names)} 个工作表,只读取了第一个工作表 '{names[0]}'; "
             "要导入其他工作表,请将其移到最前面后重新导入")
+
+
+def made_up_names(heads):
+    """heads: (sheet column, header text or None); a column without a header is named "列 {c}",
+    or "列 {c}（空表头）", "列 {c}（空表头 2）", … when a header or an earlier such name is that text."""
+    taken = {h for _, h in heads if h is not None}
+    out = []
+    for c, h in heads:
+        if h is not None:
+            out.append(None)
+            continue
+        name, k = f"列 {c}", 1
+        while name in taken:
+            name = f"列 {c}（空表头）" if k == 1 else f"列 {c}（空表头 {k}）"
+            k += 1
+        taken.add(name)
+        out.append(name)
+    return out
 
 
 def expected_sheet(cells, name, fmt, sheet_names=("Data", "Other")):
     rows = [r for r, _ in cells]
     cols = [c for _, c in cells]
     r0, r1, c0, c1 = min(rows), max(rows), min(cols), max(cols)
-    headers = []
-    for c in range(c0, c1 + 1):
-        h = header_text(cells.get((r0, c)), c)
-        headers.append(h if h is not None else f"列 {c - c0 + 1}")
-    out_rows = []
-    for r in range(r0 + 1, r1 + 1):
-        row, content = {}, False
-        for c in range(c0, c1 + 1):
-            v, has = value_of(cells.get((r, c)), fmt)
-            content = content or has
-            row[headers[c - c0]] = v  # a later column with the same header wins
-        out_rows.append(row if content else None)
+    heads = [(c + 1, header_text(cells.get((r0, c)), c)) for c in range(c0, c1 + 1)]
+    table_columns = [(c, h, m) for (c, h), m in zip(heads, made_up_names(heads))]
+    records = [[value_of(cells.get((r, c)), fmt) for c in range(c0, c1 + 1)] for r in range(r0 + 1, r1 + 1)]
     notes = [sheet_note(sheet_names)] if len(sheet_names) > 1 else []
-    return result(name, headers, out_rows, notes + repeated_notes(headers, [c + 1 for c in range(c0, c1 + 1)]))
+    return table_result(name, table_columns, records, notes)
 
 
 # ---- CSV ----------------------------------------------------------------------------------------
@@ -309,29 +354,23 @@ def parse_csv(text, empty_lines=False):
     return recs
 
 
+def csv_value(f):
+    """(JSON value, counts as content) of a CSV field."""
+    if f == "":
+        return None, False
+    if CSV_NUMBER.match(f):
+        x = float(f)
+        return (x if math.isfinite(x) else None), True
+    return f, bool(f.strip())
+
+
 def expected_csv(text, name):
     recs = parse_csv(text)
     header = recs[0]
-    keep = [i for i, h in enumerate(header) if h]
-    headers = [header[i] for i in keep]
-    rows = []
-    for rec in recs[1:]:
-        row, content = {}, False
-        for i in keep:
-            f = rec[i]
-            if f == "":
-                v = None
-            elif CSV_NUMBER.match(f):
-                x = float(f)
-                v = x if math.isfinite(x) else None
-                content = True
-            else:
-                v = f
-                content = content or bool(f.strip())
-            row[header[i]] = v
-        rows.append(row if content else None)
-    left_out = [i + 1 for i, h in enumerate(header) if not h and any(rec[i] for rec in recs[1:])]
-    return result(name, headers, rows, repeated_notes(headers, [i + 1 for i in keep]) + empty_header_note(left_out))
+    table_columns = [(i + 1, h if h else None, None) for i, h in enumerate(header)]
+    records = [[csv_value(f) for f in rec] for rec in recs[1:]]
+    left_out = [i + 1 for i, h in enumerate(header) if not h and any(rec[i][1] for rec in records)]
+    return table_result(name, table_columns, records, empty_header_note(left_out))
 
 
 def zput(z, name, data, deflate=True):

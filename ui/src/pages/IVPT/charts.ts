@@ -3,7 +3,8 @@
 // so every text in them is escaped.
 import type { IvptRawDataRow, IvptResult } from '../../api/command-bridge'
 import { escapeHtml, type ChartOption } from '../TTest/charts'
-import { estimateFormed, intervalInRange, isSabe, pointInRange } from './display'
+import { meetsLowerLimit, meetsUpperLimit } from '../../utils/acceptanceLimits'
+import { estimateFormed, figurePlaces, intervalInRange, isSabe, LOWER_LIMIT, pointInRange, UPPER_LIMIT } from './display'
 
 export type ChartMode = 'bar' | 'line'
 export type { ChartOption }
@@ -326,8 +327,8 @@ export interface IntervalCard {
   overlays: Segment[]
   offLeft: string | null
   offRight: string | null
-  pointLine: { text: string; inRange: boolean }
-  ciLine: { text: string; remark: string; remarkTone: 'red' | 'green' | 'grey' }
+  pointLine: { inRange: boolean }
+  ciLine: { remark: string; remarkTone: 'red' | 'green' | 'grey' }
   swatch: 'pale' | 'red' | 'endpoint'
 }
 
@@ -336,7 +337,13 @@ const segment = (from: number, to: number): Segment => {
   return { left, width: Math.max(0, clampPercent(scalePosition(to)) - left) }
 }
 
-/** Everything an interval card shows for one endpoint. */
+/** The decimals of the card's figures; beside a limit they get the digits that decide them. */
+const CARD_PLACES = 3
+
+/**
+ * Everything an interval card shows for one endpoint except the figures of its legend lines, which
+ * the card writes itself. An interval end counts as beyond its limit by the conclusion's rule.
+ */
 export function intervalCard(r: IvptResult): IntervalCard {
   const sabe = isSabe(r)
   const lo = r.ci90Lower
@@ -344,6 +351,9 @@ export function intervalCard(r: IvptResult): IntervalCard {
   const formed = isNumber(lo) && isNumber(hi)
   const out = !intervalInRange(r)
   const estimate = estimateFormed(r) && isNumber(r.pointEst)
+  const places = figurePlaces(r, CARD_PLACES)
+  const belowLower = formed && !meetsLowerLimit(lo, LOWER_LIMIT)
+  const aboveUpper = formed && !meetsUpperLimit(hi, UPPER_LIMIT)
 
   let note: IntervalCard['note'] = { tone: 'none', lines: [] }
   if (!estimateFormed(r)) note = { tone: 'out', lines: ['无法估计处理效应', '同时有受试制剂和参比制剂数据的供体少于 2 个'] }
@@ -351,28 +361,27 @@ export function intervalCard(r: IvptResult): IntervalCard {
   else if (sabe) note = { tone: 'sabe', lines: ['SABE 方法 (Swr ≥ 0.294)', '判断标准: GMR 点估计在 [0.80, 1.25] 范围内 + UB ≤ 0', '注: 90% CI 仅供参考，非 SABE 判断标准'] }
   else if (out) {
     const lines = ['置信区间超出等效范围 [0.80, 1.25]']
-    if (lo < 0.8) lines.push(` - 下限: ${lo.toFixed(3)} < 0.80`)
-    if (hi > 1.25) lines.push(` - 上限: ${hi.toFixed(3)} > 1.25`)
+    if (belowLower) lines.push(` - 下限: ${lo.toFixed(places.ci90Lower)} < 0.80`)
+    if (aboveUpper) lines.push(` - 上限: ${hi.toFixed(places.ci90Upper)} > 1.25`)
     note = { tone: 'out', lines }
   }
 
   const overlays: Segment[] = []
-  if (formed && lo >= SCALE_MIN && lo < 0.8) overlays.push(segment(lo, 0.8))
-  if (formed && hi > 1.25 && hi <= SCALE_MAX) overlays.push(segment(1.25, hi))
+  if (belowLower && lo >= SCALE_MIN) overlays.push(segment(lo, LOWER_LIMIT))
+  if (aboveUpper && hi <= SCALE_MAX) overlays.push(segment(UPPER_LIMIT, hi))
 
   return {
     sabe,
     formed,
     note,
     band: segment(0.8, 1.25),
-    point: estimate ? { left: clampPercent(scalePosition(r.pointEst as number)), label: (r.pointEst as number).toFixed(3) } : null,
+    point: estimate ? { left: clampPercent(scalePosition(r.pointEst as number)), label: (r.pointEst as number).toFixed(places.pointEst) } : null,
     bar: formed ? { ...segment(Math.max(lo, SCALE_MIN), Math.min(hi, SCALE_MAX)), red: out } : null,
     overlays,
     offLeft: formed && lo < SCALE_MIN ? lo.toFixed(3) : null,
     offRight: formed && hi > SCALE_MAX ? hi.toFixed(3) : null,
-    pointLine: { text: `GMR 点估计: ${estimate ? (r.pointEst as number).toFixed(3) : 'N/A'}`, inRange: estimate && pointInRange(r) },
+    pointLine: { inRange: estimate && pointInRange(r) },
     ciLine: {
-      text: `90% CI: [${fixed(lo, 3)}, ${fixed(hi, 3)}]`,
       remark: !formed ? (estimateFormed(r) ? '(无区间)' : '(无法估计处理效应)') : sabe ? '(仅参考)' : out ? '(超出等效范围)' : '(在等效范围内)',
       remarkTone: !formed ? 'red' : sabe ? 'grey' : out ? 'red' : 'green',
     },

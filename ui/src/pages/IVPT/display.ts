@@ -2,6 +2,7 @@
 // which design a file has, and the range checks of the shown numbers. The conclusion itself is
 // always the calculation's `beConclusion`; these checks only mark the numbers.
 import type { IvptResult } from '../../api/command-bridge'
+import { decidingPlaces, meetsRange, type AcceptanceRange } from '../../utils/acceptanceLimits'
 
 export const SWR_THRESHOLD = 0.294
 export const LOWER_LIMIT = 0.8
@@ -25,10 +26,30 @@ export function designOf(jmax: Pick<IvptResult, 'dataType'> | undefined, amt: Pi
 
 export const isBalanced = (dataType: string) => dataType === 'Balanced'
 
-export const pointInRange = (r: Pick<IvptResult, 'pointEst'>) => isNumber(r.pointEst) && r.pointEst >= LOWER_LIMIT && r.pointEst <= UPPER_LIMIT
+/** The limits each figure is judged against: the point estimate both, each interval end its own. */
+export const POINT_RANGE: AcceptanceRange = { lower: LOWER_LIMIT, upper: UPPER_LIMIT }
+export const CI_LOWER_RANGE: AcceptanceRange = { lower: LOWER_LIMIT }
+export const CI_UPPER_RANGE: AcceptanceRange = { upper: UPPER_LIMIT }
+
+// Both bounds included; a figure within rounding of a limit counts as on it, as in the conclusion.
+export const pointInRange = (r: Pick<IvptResult, 'pointEst'>) => meetsRange(r.pointEst, POINT_RANGE)
 
 export const intervalInRange = (r: Pick<IvptResult, 'ci90Lower' | 'ci90Upper'>) =>
-  isNumber(r.ci90Lower) && isNumber(r.ci90Upper) && r.ci90Lower >= LOWER_LIMIT && r.ci90Upper <= UPPER_LIMIT
+  meetsRange(r.ci90Lower, CI_LOWER_RANGE) && meetsRange(r.ci90Upper, CI_UPPER_RANGE)
+
+/**
+ * The decimals of the point estimate and the interval ends where they stand beside their marks:
+ * the setting's `places`, or more where those would make a figure read as the other side of its
+ * limit than its mark (a point estimate of 0.7999 with 2 decimals reads 0.8 beside ✗; it is
+ * written 0.7999).
+ */
+export function figurePlaces(r: Pick<IvptResult, 'pointEst' | 'ci90Lower' | 'ci90Upper'>, places: number) {
+  return {
+    pointEst: decidingPlaces(r.pointEst, places, POINT_RANGE),
+    ci90Lower: decidingPlaces(r.ci90Lower, places, CI_LOWER_RANGE),
+    ci90Upper: decidingPlaces(r.ci90Upper, places, CI_UPPER_RANGE),
+  }
+}
 
 export const boundPasses = (r: Pick<IvptResult, 'ub'>) => isNumber(r.ub) && r.ub <= 0
 

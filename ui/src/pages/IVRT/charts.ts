@@ -3,7 +3,7 @@
 // from the data (cell labels) is escaped before it goes in.
 import type { IvrtRegression, IvrtResult } from '../../api/command-bridge'
 import { escapeHtml, type ChartOption } from '../TTest/charts'
-import { isFiniteNumber, meanOf, percentInRange } from './numberText'
+import { intervalEndText, isFiniteNumber, meanOf, percentInRange } from './numberText'
 
 export type { ChartOption }
 
@@ -208,9 +208,11 @@ export function ratioChartOption(result: IvrtResult): ChartOption {
     lineStyle: { type: 'dashed', color, ...(width ? { width } : {}) },
     label: { formatter: text, position: 'insideStartTop', fontSize: 10 },
   })
-  const pin = (rank: number, pct: number | null, name: string) =>
+  // The pins mark the interval ends: their texts (2 decimals by name, 1 on the pin) get more
+  // where those would read as the other side of the limit than the verdict.
+  const pin = (rank: number, pct: number | null, name: string, end: 'lower' | 'upper') =>
     isFiniteNumber(pct)
-      ? [{ name: `${name}: ${pct.toFixed(2)}%`, coord: [rank, pct], label: { formatter: `${pct.toFixed(1)}%`, fontSize: 10 } }]
+      ? [{ name: `${name}: ${intervalEndText(pct, end)}`, coord: [rank, pct], label: { formatter: intervalEndText(pct, end, 1), fontSize: 10 } }]
       : []
 
   return {
@@ -259,7 +261,7 @@ export function ratioChartOption(result: IvrtResult): ChartOption {
           symbol: 'pin',
           symbolSize: 40,
           itemStyle: { color: IVRT_COLORS.amber },
-          data: [...pin(lowerRank, ci90LowerPct, 'CI下限'), ...pin(upperRank, ci90UpperPct, 'CI上限')],
+          data: [...pin(lowerRank, ci90LowerPct, 'CI下限', 'lower'), ...pin(upperRank, ci90UpperPct, 'CI上限', 'upper')],
         },
       },
     ],

@@ -1,4 +1,5 @@
 // Number texts of the IVRT views. Values that the calculation could not give arrive as null.
+import { decidingPlaces, meetsRange } from '../../utils/acceptanceLimits'
 
 type MaybeNumber = number | null | undefined
 
@@ -26,11 +27,25 @@ export function percentText(ratio: MaybeNumber): string {
   return isFiniteNumber(ratio) ? `${(ratio * 100).toFixed(2)}%` : 'N/A'
 }
 
-/** The equivalence range of one ratio (0.75 to 1.3333, both included). */
-export const ratioInRange = (ratio: MaybeNumber): boolean => isFiniteNumber(ratio) && ratio >= 0.75 && ratio <= 1.3333
+const RATIO_RANGE = { lower: 0.75, upper: 1.3333 }
+const PERCENT_RANGE = { lower: 75, upper: 133.33 }
 
-/** The equivalence range of a value in per cent (75 to 133.33, both included). */
-export const percentInRange = (pct: MaybeNumber): boolean => isFiniteNumber(pct) && pct >= 75 && pct <= 133.33
+/** The equivalence range of one ratio (0.75 to 1.3333, both included, up to rounding as the verdict). */
+export const ratioInRange = (ratio: MaybeNumber): boolean => meetsRange(ratio, RATIO_RANGE)
+
+/** The equivalence range of a value in per cent (75 to 133.33, both included, up to rounding as the verdict). */
+export const percentInRange = (pct: MaybeNumber): boolean => meetsRange(pct, PERCENT_RANGE)
+
+/**
+ * An end of the 90% interval in per cent, as it is shown beside the verdict: `places` decimals
+ * (2 unless stated) and "%", more where those would read as the other side of its limit than the
+ * verdict (74.999 % is written "74.999%", not "75.00%"); "N/A" when missing.
+ */
+export function intervalEndText(pct: MaybeNumber, end: 'lower' | 'upper', places = 2): string {
+  if (!isFiniteNumber(pct)) return 'N/A'
+  const range = end === 'lower' ? { lower: PERCENT_RANGE.lower } : { upper: PERCENT_RANGE.upper }
+  return `${pct.toFixed(decidingPlaces(pct, places, range))}%`
+}
 
 /** Test mean ÷ reference mean × 100 with 2 decimals and "%"; "N/A" when the reference mean is 0 or missing. */
 export function meanRatioText(testMean: MaybeNumber, refMean: MaybeNumber): string {

@@ -2,8 +2,10 @@
 // design counts derived from them.
 import type { PbeInput, PbeMeasurement } from '../../api/command-bridge'
 import { cellNumber, cellText, memoized, normalizeProduct, normalizeStage, rowCell } from './codes'
+import { fieldKeys } from './columns'
+import { ROW_ERRORS_SHOWN, rowErrorLine, type LeftOutRows } from './rowErrors'
 import { SLICE_ROWS, runInSlices, runToEnd, type Steps } from './slices'
-import { columnKeys, type PbeImportedFile } from './workbook'
+import { columnsOf, measurementProblem, mergedPlace, productProblems, type PbeImportedFile } from './workbook'
 
 /** A failure of toPbeInput; its message is shown to the user for the file. */
 export class PbeInputError extends Error {
@@ -44,10 +46,13 @@ export function toPbeInput(file: PbeImportedFile): PbeInput {
   return runToEnd(inputSteps(file)).input
 }
 
-/** The command input and, for messages, each stage code's name as the file writes it. */
+/** The command input; for messages, each stage code's name as the file writes it; the rows left out. */
 export interface PbePreparedInput {
   input: PbeInput
   stageName: (code: string) => string
+  /** The rows of the file the input leaves out (a product other than REF or TEST, a measurement
+   *  that is not a positive number); null when it uses every row. */
+  leftOut: LeftOutRows | null
 }
 
 /** toPbeInput with the stage names, the page's thread given back every few thousand rows. */
@@ -69,21 +74,40 @@ function stageNamer(spellings: ReadonlyMap<string, string[]>): (code: string) =>
 }
 
 function* inputSteps(file: PbeImportedFile): Steps<PbePreparedInput> {
-  const [batchKey, containerKey, stageKey, productKey, measurementKey] = columnKeys(file.headers)
+  const [batchKey, containerKey, stageKey, productKey, measurementKey] = fieldKeys(columnsOf(file))
   const referenceData: PbeMeasurement[] = []
   const testData: PbeMeasurement[] = []
   const productCode = memoized(normalizeProduct)
   const stageCode = memoized(normalizeStage)
   const stages = new Set<string>()
   const spellings = new Map<string, string[]>()
+  const leftOut: LeftOutRows = { count: 0, lines: [] }
+  /** A row left out, named by its first finding as the row check words it. */
+  const leave = (i: number) => {
+    leftOut.count++
+    if (leftOut.lines.length >= ROW_ERRORS_SHOWN) return
+    const row = file.data[i]
+    const measurement = rowCell(row, measurementKey)
+    const [product] = productProblems(rowCell(row, productKey), productCode)
+    const place = { row: file.rowNumbers?.[i] ?? i + 2, ...mergedPlace(file, i) }
+    leftOut.lines.push(
+      rowErrorLine(
+        product
+          ? { ...place, column: productKey, ...product }
+          : { ...place, column: measurementKey, message: measurementProblem(measurement) ?? '', value: cellText(measurement) },
+      ),
+    )
+  }
   for (let i = 0; i < file.data.length; i++) {
     if (i > 0 && i % SLICE_ROWS === 0) yield
     const row = file.data[i]
     const cell = (column: string) => rowCell(row, column)
     const product = productCode(cellText(cell(productKey)))
     const measurement = cellNumber(cell(measurementKey))
-    if (Number.isNaN(measurement) || measurement <= 0) continue
-    if (product !== 'REF' && product !== 'TEST') continue
+    if (Number.isNaN(measurement) || measurement <= 0 || (product !== 'REF' && product !== 'TEST')) {
+      leave(i)
+      continue
+    }
     const container = cellNumber(cell(containerKey))
     if (!Number.isInteger(container) || container < INT32_MIN || container > INT32_MAX) {
       throw new PbeInputError(
@@ -117,7 +141,7 @@ function* inputSteps(file: PbeImportedFile): Steps<PbePreparedInput> {
     referenceSamplesPerBatch: samplesPerBatch(referenceData),
     testSamplesPerBatch: samplesPerBatch(testData),
   }
-  return { input, stageName: stageNamer(spellings) }
+  return { input, stageName: stageNamer(spellings), leftOut: leftOut.count > 0 ? leftOut : null }
 }
 
 const PRODUCT_NAMES = { REF: '参比制剂', TEST: '受试制剂' } as const

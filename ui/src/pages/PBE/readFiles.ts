@@ -5,8 +5,11 @@
 import { readExcelFilesNative, readWorkbookSheetsNative, type FileImportResult, type WorkbookSheet } from '../../api/command-bridge'
 import { lastPathComponent } from '../../composables/fileIntake'
 import { failureText } from '../../reports/exportRoad'
-import { putRowCell } from './codes'
-import { EXPECTED_HEADERS, FALLBACK_NOTE, parsePbeWorkbookInSlices, type PbeImportedFile, type PbeRow } from './workbook'
+import { fileColumns, positionalRow } from '../../components/analysis/fileColumns'
+import { positionalNotes } from '../../components/analysis/importNotes'
+import { importedColumns, pbeColumnNotes } from './columns'
+import { runInSlices, runToEnd, type Steps } from './slices'
+import { FALLBACK_NOTE, fileSteps, parsePbeWorkbookInSlices, type PbeImportedFile, type PbeTablePart } from './workbook'
 
 /** The two native reads, passed in so that the reading runs without a window. */
 export interface PbeReaders {
@@ -32,50 +35,36 @@ export const bridgeReaders: PbeReaders = {
   readFirstSheet: (paths) => readExcelFilesNative(paths),
 }
 
-/** A row of read_excel_files as a PBE row: empty cells left out. */
-function withoutEmptyCells(row: Record<string, unknown>): PbeRow {
-  const out: PbeRow = {}
-  for (const key in row) {
-    const v = row[key]
-    if (typeof v === 'string' ? v !== '' : typeof v === 'number' || typeof v === 'boolean') putRowCell(out, key, v as string | number | boolean)
-  }
-  return out
-}
-
-/** The import's notes on repeated headers and on columns left out under an empty header. */
-const isColumnNote = (m: string) => m.startsWith('提示: ') && (m.includes('（表头重复）') || m.includes('的表头为空'))
-
 /** The file row of each data row, from the import's row checks (the header is row 1). */
 function importRowNumbers(result: FileImportResult): number[] {
   const kept = (result.validation.row_validations ?? []).filter((v) => v.status === 'valid' || v.status === 'invalid')
   return result.data.map((_, k) => kept[k]?.row_index ?? k + 2)
 }
 
-/** The record of a file read through read_excel_files: its first sheet, marked as such, with the
- *  reason why all its sheets could not be read and the import's notes on its columns. */
+/**
+ * The record of a file read through read_excel_files: its first sheet, marked as such, with the
+ * reason why all its sheets could not be read. Every column is read by position with its own
+ * values (the import's rows keyed by header text hold one column of a repeated header), and the
+ * rows are checked as on a sheet read.
+ */
 export function fallbackRecord(result: FileImportResult, reason?: string): PbeImportedFile {
-  const data = result.data.map(withoutEmptyCells)
-  const notes = result.validation.header_errors.filter(isColumnNote)
-  // The import keeps a repeated header's last column: only that column shows its values.
-  const last = new Map<string, number>()
-  result.headers.forEach((h, i) => last.set(h, i))
-  return {
-    name: result.name,
-    data,
-    headers: [...result.headers],
-    validation: {
-      headerValid: true,
-      headerErrors: [FALLBACK_NOTE, ...(reason ? [`未能读取全部工作表的原因: ${reason}`] : []), ...notes],
-      expectedHeaders: [...EXPECTED_HEADERS],
-      actualHeaders: [...result.headers],
-      rowErrors: [],
-      totalRows: data.length + 1,
-      validRows: data.length,
-      invalidRows: 0,
-    },
-    rowNumbers: importRowNumbers(result),
-    headerKeys: result.headers.map((h, i) => (last.get(h) === i ? h : null)),
+  return runToEnd(fallbackSteps(result, reason))
+}
+
+function* fallbackSteps(result: FileImportResult, reason?: string): Steps<PbeImportedFile> {
+  const read = fileColumns(result)
+  const columns = importedColumns(read)
+  const numbers = importRowNumbers(result)
+  const total = result.validation.total_rows
+  const part: PbeTablePart = {
+    rows: { count: result.data.length, cells: (k) => positionalRow(read, k), number: (k) => numbers[k] },
+    notes: pbeColumnNotes(columns),
+    totalRows: typeof total === 'number' ? total : result.data.length + 1,
   }
+  // The import's own messages, without its IVPT column check and its notes on repeated and empty
+  // headers (which describe its keyed rows); the page's own notes on the columns come with the part.
+  const lead = [FALLBACK_NOTE, ...(reason ? [`未能读取全部工作表的原因: ${reason}`] : []), ...positionalNotes(result.validation, null)]
+  return yield* fileSteps(result.name, columns, [part], lead)
 }
 
 /**
@@ -100,7 +89,7 @@ export async function readPbeFiles(paths: readonly string[], readers: PbeReaders
     try {
       const results = await readers.readFirstSheet([path])
       if (results.length === 0) throw new Error('文件中没有可读取的数据')
-      for (const result of results) outcome.files.push(fallbackRecord(result, firstReason))
+      for (const result of results) outcome.files.push(await runInSlices(fallbackSteps(result, firstReason)))
     } catch (e) {
       console.error('[PBE] 读取文件失败:', path, e)
       const second = failureText(e)

@@ -5,10 +5,11 @@ import { runAnalysisFiles, type RunDialog, type RunOutcome } from '../../compone
 import { failureText } from '../../reports/exportRoad'
 import { formatFixed } from './format'
 import { pbeDesignWarnings, preparePbeInputInSlices, type PbePreparedInput } from './input'
-import { rowErrorSummary, rowErrorText } from './rowErrors'
+import { rowErrorSummary, rowErrorText, type LeftOutRows } from './rowErrors'
 import { decidingFigures, localTimestamp, type PbeResultItem } from './resultItem'
 import type { NewHistoryRecord } from '../../stores/history'
-import { HEADER_ROW_ADVICE, validatePbeHeaders, type PbeImportedFile } from './workbook'
+import { HEADER_ROW_ADVICE, validatePbeHeaders } from './columns'
+import { columnsOf, type PbeImportedFile } from './workbook'
 
 export type PbeCalculate = (input: PbeInput) => Promise<PbeResult>
 
@@ -20,8 +21,14 @@ function requireFinite(v: number | null | undefined, label: string): number {
   return v
 }
 
-/** The item of one calculated file. Throws when σR, σT or the deciding bound is not a number. */
-export function buildResultItem(file: PbeImportedFile, details: PbeResult, at: Date = new Date()): PbeResultItem {
+/** The item of one calculated file, with the rows of the file it was calculated without. Throws
+ *  when σR, σT or the deciding bound is not a number. */
+export function buildResultItem(
+  file: PbeImportedFile,
+  details: PbeResult,
+  at: Date = new Date(),
+  leftOut: LeftOutRows | null = null,
+): PbeResultItem {
   const sigmaR = requireFinite(details.sigmaR, 'σR')
   const sigmaT = requireFinite(details.sigmaT, 'σT')
   const heta = requireFinite(decidingFigures(details).heta, 'Hη')
@@ -36,6 +43,7 @@ export function buildResultItem(file: PbeImportedFile, details: PbeResult, at: D
     details,
     rawData: file.data,
     rawHeaders: file.headers,
+    ...(leftOut ? { leftOutRows: leftOut } : {}),
   }
 }
 
@@ -59,7 +67,7 @@ function withStageNames(text: string, stageName: (code: string) => string): stri
 export async function calculatePbeFile(file: PbeImportedFile, calculate: PbeCalculate, at?: () => Date): Promise<PbeResultItem> {
   const lead = `文件 ${file.name} 计算失败:`
   if (!file.validation.headerValid) {
-    const check = validatePbeHeaders(file.headers)
+    const check = validatePbeHeaders(columnsOf(file))
     const message = check.valid ? file.validation.headerErrors.join('；') : check.messages.join('；')
     throw new Error(`${lead} ${message}。${HEADER_ROW_ADVICE}`)
   }
@@ -75,7 +83,7 @@ export async function calculatePbeFile(file: PbeImportedFile, calculate: PbeCalc
   } catch (e) {
     return fail(failureText(e))
   }
-  const { input, stageName } = prepared
+  const { input, stageName, leftOut } = prepared
   let details: PbeResult
   try {
     details = await calculate(input)
@@ -83,7 +91,7 @@ export async function calculatePbeFile(file: PbeImportedFile, calculate: PbeCalc
     return fail(withStageNames(failureText(e), stageName), pbeDesignWarnings(input, stageName))
   }
   try {
-    return buildResultItem(file, details, at?.())
+    return buildResultItem(file, details, at?.(), leftOut)
   } catch (e) {
     return fail(failureText(e))
   }

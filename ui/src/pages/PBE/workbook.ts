@@ -1,8 +1,19 @@
 // One PBE file as the page keeps it: every data sheet of a workbook (or the one sheet of a CSV
 // file) merged into one list of row objects, with the header hints and the row checks.
 //
-// A PBE file has five columns, by position: batch, container, life stage, product, measurement.
-// The header texts of the first data sheet name them; they key the row objects and give hints.
+// The five fields are taken by position among the columns that have a header (columns.ts); every
+// column is kept and shown with its own values. Each row object holds a row's cells under the
+// names of the file's columns; later sheets are read by position into the first sheet's columns.
+import {
+  EXPECTED_HEADERS,
+  fieldKeys,
+  headedColumns,
+  namedColumns,
+  pbeColumnNotes,
+  sheetColumns,
+  validatePbeHeaders,
+  type PbeColumn,
+} from './columns'
 import { cellHasValue, cellNumber, cellText, memoized, normalizeProduct, putRowCell, rowCell, type PbeCell } from './codes'
 import { SLICE_ROWS, runInSlices, runToEnd, type Steps } from './slices'
 
@@ -23,15 +34,17 @@ export type PbeValue = string | number | boolean
 export type PbeRow = Record<string, PbeValue>
 
 export interface PbeRowError {
+  /** The row's number on its sheet (a first-sheet read: the import's row number). */
   row: number
+  /** The name of the column. */
   column: string
+  /** What is wrong; on a sheet read with the sheet's name in brackets in front. */
   message: string
   value: string
-  /** The sheet the row stands on. */
+  /** The sheet the row stands on, when known. */
   sheet?: string
-  /** The row's own number on its sheet, set when the file merges several sheets (`row` then runs
-   *  on through them). */
-  sheetRow?: number
+  /** Set when the file merges several sheets: the row is named with its sheet. */
+  merged?: true
 }
 
 export interface PbeValidation {
@@ -45,34 +58,33 @@ export interface PbeValidation {
   invalidRows: number
 }
 
+/** Where the rows of one sheet begin in a merged file's `data`. */
+export interface PbeSheetStart {
+  name: string
+  /** The index in `data` of the sheet's first kept row. */
+  first: number
+}
+
 /** The page's record of one read file. `path` is set when the file was read with all its sheets. */
 export interface PbeImportedFile {
   name: string
   data: PbeRow[]
+  /** The names of the file's columns, in file order (the keys of the rows). */
   headers: string[]
   validation: PbeValidation
   path?: string
-  /** The row in the file of each row of `data` (the row numbers of the row checks). */
+  /** Every column of the file, in file order; `headers` are their names. */
+  columns?: PbeColumn[]
+  /** The row on its sheet of each row of `data` (the row numbers of the row checks). */
   rowNumbers?: number[]
-  /** Per header, the row key its values are read under; null for a repeated header's column that
-   *  is not read. Absent: the headers themselves. */
-  headerKeys?: Array<string | null>
+  /** When the file merges several sheets: where each sheet's rows begin, in order. */
+  sheets?: PbeSheetStart[]
 }
-
-export const EXPECTED_HEADERS: readonly string[] = ['Batches', 'Container', 'Stage', 'Product', 'Measurement']
 
 /** Sheet names (compared whole, trimmed and lower-cased) that hold instructions, not data. */
 export const INSTRUCTION_SHEET_WORDS: readonly string[] = ['使用说明', '说明', 'help', 'instructions', 'readme', 'info']
 
 export const FALLBACK_NOTE = '提示: 使用降级模式读取,仅读取了第一个工作表'
-
-const COLUMN_ALIASES: ReadonlyArray<{ name: string; aliases: readonly string[] }> = [
-  { name: 'Batches', aliases: ['batches', 'batch', '批次', '批号'] },
-  { name: 'Container', aliases: ['container', 'bottle', '容器', '瓶号', '编号'] },
-  { name: 'Stage', aliases: ['stage', '阶段', '生命阶段', 'life stage'] },
-  { name: 'Product', aliases: ['product', '产品', '制剂类型', 'treatment'] },
-  { name: 'Measurement', aliases: ['measurement', 'in vitro measurement', 'value', '测量值', '检测值'] },
-]
 
 /** A failure of parsePbeWorkbook; its message is shown to the user. */
 export class PbeWorkbookError extends Error {
@@ -84,135 +96,61 @@ export function isInstructionSheet(name: string): boolean {
   return INSTRUCTION_SHEET_WORDS.some((word) => word.toLowerCase() === key)
 }
 
-// ------------------------------------------------------------------ headers
-
-/** The first row's non-empty cells as trimmed texts, in order (empty cells are skipped). */
-export function headerTexts(firstRow: ReadonlyArray<PbeCell>): string[] {
-  const out: string[] = []
-  for (const cell of firstRow) if (cellHasValue(cell)) out.push(String(cell).trim())
-  return out
+/** The file's columns; a record without the list has one column per header, in order. */
+export function columnsOf(file: Pick<PbeImportedFile, 'columns' | 'headers'>): PbeColumn[] {
+  return file.columns ?? file.headers.map((h, i) => ({ column: i + 1, header: h, name: h }))
 }
 
-/** Whether the header row is usable (five columns or more) and the hints about it. */
-export function validatePbeHeaders(headers: readonly string[]): { valid: boolean; messages: string[] } {
-  const n = headers.length
-  if (n < 5) return { valid: false, messages: [`表头数量不足: 期望至少 5 列,实际 ${n} 列`] }
-  const messages: string[] = []
-  const lowered = headers.map((h) => h.trim().toLowerCase())
-  COLUMN_ALIASES.forEach(({ name, aliases }, column) => {
-    const named = lowered.some((h) => aliases.some((alias) => h.includes(alias.toLowerCase())))
-    if (!named) messages.push(`第 ${column + 1} 列 '${headers[column]}' 将作为 ${name} 处理`)
-  })
-  if (n > 5) {
-    const extra = headers
-      .slice(5)
-      .map((h) => `'${h}'`)
-      .join(', ')
-    messages.push(`提示: 检测到 ${n - 5} 个额外列将被忽略: ${extra}`)
+/** The sheet of row `index` of a merged file, or undefined. */
+export function sheetOfRow(file: Pick<PbeImportedFile, 'sheets'>, index: number): string | undefined {
+  const sheets = file.sheets
+  if (!sheets || sheets.length === 0) return undefined
+  let lo = 0
+  let hi = sheets.length - 1
+  while (lo < hi) {
+    const mid = (lo + hi + 1) >> 1
+    if (sheets[mid].first <= index) lo = mid
+    else hi = mid - 1
   }
-  return { valid: true, messages }
-}
-
-/** "第 3 列", "第 4 列和第 5 列", "第 2 列、第 4 列和第 5 列"; past five columns the first five and the count. */
-export function columnList(columns: readonly number[]): string {
-  const named = columns.map((c) => `第 ${c} 列`)
-  if (named.length > 5) return `${named.slice(0, 5).join('、')}等 ${named.length} 列`
-  if (named.length === 1) return named[0]
-  return `${named.slice(0, -1).join('、')}和${named[named.length - 1]}`
-}
-
-/** The note for columns that share one header text, of which only `read` is read. */
-export function repeatedHeaderNote(header: string, columns: readonly number[], read: number): string {
-  return `提示: ${columnList(columns)}的表头都是 "${header}"（表头重复），只读取了第 ${read} 列；如需读取其他列，请改成不同的表头后重新导入`
-}
-
-/** The note for columns that hold data under an empty header cell and are therefore not read. */
-export function emptyHeaderNote(columns: readonly number[]): string {
-  return `提示: ${columnList(columns)}的表头为空，未读取${columns.length === 1 ? '该列' : '这些列'}；如需读取，请填写表头后重新导入`
-}
-
-/**
- * The notes on a sheet's header row: texts given to several columns (a row keeps them all, but a
- * header text reads the first of them) and columns holding data under an empty header cell (no
- * header text reads them). Columns are numbered as the sheet numbers them.
- */
-function* headerNoteSteps(sheet: PbeSheet): Steps<string[]> {
-  const rows = sheet.rows
-  if (rows.length === 0) return []
-  const first = rows[0]
-  const base = Number.isInteger(sheet.firstColumn) && (sheet.firstColumn as number) > 1 ? (sheet.firstColumn as number) : 1
-  const byText = new Map<string, number[]>()
-  for (let c = 0; c < first.length; c++) {
-    if (!cellHasValue(first[c])) continue
-    const text = String(first[c]).trim()
-    const columns = byText.get(text)
-    if (columns) columns.push(c)
-    else byText.set(text, [c])
-  }
-  const notes: string[] = []
-  for (const [text, columns] of byText) {
-    if (columns.length > 1) notes.push(repeatedHeaderNote(text, columns.map((c) => c + base), columns[0] + base))
-  }
-  // Columns without a header cell that hold a value in some row below it.
-  const unheaded = new Set<number>()
-  let width = 0
-  for (const cells of rows) if (cells.length > width) width = cells.length
-  const open: number[] = []
-  for (let c = 0; c < width; c++) if (!cellHasValue(first[c])) open.push(c)
-  for (let r = 1; r < rows.length && unheaded.size < open.length; r++) {
-    if (r % SLICE_ROWS === 0) yield
-    const cells = rows[r]
-    for (const c of open) if (c < cells.length && cellHasValue(cells[c])) unheaded.add(c)
-  }
-  if (unheaded.size > 0) notes.push(emptyHeaderNote(open.filter((c) => unheaded.has(c)).map((c) => c + base)))
-  return notes
-}
-
-/** What to do about a header row of fewer than five columns (a title above the table is read as one). */
-export const HEADER_ROW_ADVICE =
-  '表格最上面有内容的一行被当作表头读取：请确认这一行是批次、容器、阶段、产品、测量值 5 列的表头；如表头上方有标题或说明行，请删除后重新导入。'
-
-/** The five column keys: the header texts by position, the expected names where headers are missing. */
-export function columnKeys(headers: readonly string[]): string[] {
-  return EXPECTED_HEADERS.map((name, i) => headers[i] ?? name)
+  return sheets[lo].name
 }
 
 // ------------------------------------------------------------------ rows
 
-/**
- * The keys of a sheet's row objects for `width` columns: its own first-row texts, trimmed. An empty
- * header cell, or a text met a second time, gets a key of its own ("__EMPTY", "__EMPTY_1",
- * "Name_1"), so no cell is lost.
- */
-export function rowObjectKeys(firstRow: ReadonlyArray<PbeCell>, width = firstRow.length): string[] {
-  const used = new Set<string>()
-  const counts = new Map<string, number>()
-  const keys: string[] = []
-  for (let c = 0; c < width; c++) {
-    const base = cellHasValue(firstRow[c]) ? String(firstRow[c]).trim() : '__EMPTY'
-    let key = base
-    let count = counts.get(base) ?? 0
-    while (used.has(key)) key = `${base}_${++count}`
-    counts.set(base, count)
-    used.add(key)
-    keys.push(key)
+/** What is wrong with a product cell, with the value to show: a row with such a finding is left
+ *  out of the calculation. */
+export function productProblems(product: PbeCell, code: (text: string) => string = normalizeProduct): Array<{ message: string; value: string }> {
+  const out: Array<{ message: string; value: string }> = []
+  if (cellText(product).trim() === '') out.push({ message: '产品类型不能为空', value: '' })
+  if (product !== undefined) {
+    const c = code(cellText(product))
+    if (c !== 'REF' && c !== 'TEST') out.push({ message: '产品类型必须是 REF 或 TEST', value: cellText(product) })
   }
-  return keys
+  return out
 }
 
-function rowObject(cells: ReadonlyArray<PbeCell>, keys: readonly string[]): PbeRow | null {
+/** What is wrong with a measurement cell: a row with such a finding is left out of the calculation. */
+export function measurementProblem(measurement: PbeCell): string | null {
+  const v = cellNumber(measurement)
+  return Number.isNaN(v) || v <= 0 ? '测量值必须为正数' : null
+}
+
+/** The sheet of row `index` for naming the row, when the file merges several sheets. */
+export function mergedPlace(file: Pick<PbeImportedFile, 'sheets'>, index: number): Pick<PbeRowError, 'sheet' | 'merged'> {
+  const sheet = sheetOfRow(file, index)
+  return sheet === undefined ? {} : { sheet, merged: true }
+}
+
+/** A row of cells as a row object under the column names; null for a row without a value. */
+function rowObject(cells: ReadonlyArray<PbeCell>, names: readonly string[]): PbeRow | null {
   let row: PbeRow | null = null
-  for (let c = 0; c < cells.length; c++) {
+  const n = Math.min(cells.length, names.length)
+  for (let c = 0; c < n; c++) {
     const v = cells[c]
-    if (v === undefined || v === null || v === '') continue
-    putRowCell((row ??= {}), keys[c], v)
+    if (!cellHasValue(v)) continue
+    putRowCell((row ??= {}), names[c], v as PbeValue)
   }
   return row
-}
-
-function anyValue(row: PbeRow, headers: readonly string[]): boolean {
-  for (const h of headers) if (cellHasValue(rowCell(row, h))) return true
-  return false
 }
 
 export interface PbeRowCheck {
@@ -224,41 +162,37 @@ export interface PbeRowCheck {
   invalidRows: number
 }
 
-/**
- * The data rows of one sheet and their checks. Rows are numbered through the merged file: the
- * sheet's first data row has the number `firstRowNumber`, the rows below it count on from there
- * (empty rows included, so every number names the row's place in the file). Rows without a value
- * in any of the file's header columns are left out; rows that fail a check stay in.
- */
-export function validatePbeRows(sheet: PbeSheet, headers: readonly string[], sheetName: string, firstRowNumber: number): PbeRowCheck {
-  return runToEnd(rowCheckSteps(sheet, headers, sheetName, firstRowNumber))
+/** Rows of cells to check: `count` rows, the k-th with its cells and its number in the file. */
+export interface RowSource {
+  count: number
+  cells(k: number): ReadonlyArray<PbeCell>
+  number(k: number): number
+  /** The sheet, named in brackets in front of each message. */
+  sheet?: string
+  merged?: boolean
 }
 
-/** `sheetOffset`: when the file merges several sheets, the row number minus the sheet's own row. */
-function* rowCheckSteps(
-  sheet: PbeSheet,
-  headers: readonly string[],
-  sheetName: string,
-  firstRowNumber: number,
-  sheetOffset?: number,
-): Steps<PbeRowCheck> {
+/**
+ * The data rows and their checks, the five fields read as fieldKeys says. Rows without a value
+ * under any header are left out; rows that fail a check stay in.
+ */
+function* rowCheckSteps(source: RowSource, columns: readonly PbeColumn[]): Steps<PbeRowCheck> {
   const out: PbeRowCheck = { rows: [], rowNumbers: [], rowErrors: [], validRows: 0, invalidRows: 0 }
-  if (sheet.rows.length === 0) return out
-  let width = 0
-  for (const cells of sheet.rows) if (cells.length > width) width = cells.length
-  const keys = rowObjectKeys(sheet.rows[0], width)
-  const [batchKey, containerKey, stageKey, productKey, measurementKey] = columnKeys(headers)
-  const tag = `[${sheetName}]`
+  const names = columns.map((c) => c.name)
+  const headed = headedColumns(columns).map((c) => c.name)
+  const [batchKey, containerKey, stageKey, productKey, measurementKey] = fieldKeys(columns)
+  const tag = source.sheet !== undefined ? `[${source.sheet}] ` : ''
   const productCode = memoized(normalizeProduct)
-  for (let r = 1; r < sheet.rows.length; r++) {
-    if (r % SLICE_ROWS === 0) yield
-    const row = rowObject(sheet.rows[r], keys)
-    if (row === null || !anyValue(row, headers)) continue
-    const rowNumber = firstRowNumber + r - 1
+  for (let k = 0; k < source.count; k++) {
+    if (k > 0 && k % SLICE_ROWS === 0) yield
+    const row = rowObject(source.cells(k), names)
+    if (row === null || !headed.some((name) => Object.hasOwn(row, name))) continue
+    const rowNumber = source.number(k)
     const before = out.rowErrors.length
     const fail = (column: string, message: string, value: string) => {
-      const e: PbeRowError = { row: rowNumber, column, message: `${tag} ${message}`, value, sheet: sheetName }
-      if (sheetOffset !== undefined) e.sheetRow = rowNumber - sheetOffset
+      const e: PbeRowError = { row: rowNumber, column, message: `${tag}${message}`, value }
+      if (source.sheet !== undefined) e.sheet = source.sheet
+      if (source.merged) e.merged = true
       out.rowErrors.push(e)
     }
 
@@ -269,13 +203,9 @@ function* rowCheckSteps(
     }
     if (cellText(rowCell(row, stageKey)).trim() === '') fail(stageKey, '阶段不能为空', '')
     const product = rowCell(row, productKey)
-    if (cellText(product).trim() === '') fail(productKey, '产品类型不能为空', '')
-    if (product !== undefined) {
-      const code = productCode(cellText(product))
-      if (code !== 'REF' && code !== 'TEST') fail(productKey, '产品类型必须是 REF 或 TEST', cellText(product))
-    }
-    const measurement = cellNumber(rowCell(row, measurementKey))
-    if (Number.isNaN(measurement) || measurement <= 0) fail(measurementKey, '测量值必须为正数', cellText(rowCell(row, measurementKey)))
+    for (const p of productProblems(product, productCode)) fail(productKey, p.message, p.value)
+    const measurementIssue = measurementProblem(rowCell(row, measurementKey))
+    if (measurementIssue) fail(measurementKey, measurementIssue, cellText(rowCell(row, measurementKey)))
 
     out.rows.push(row)
     out.rowNumbers.push(rowNumber)
@@ -285,18 +215,85 @@ function* rowCheckSteps(
   return out
 }
 
-// ------------------------------------------------------------------ the whole workbook
+/** The rows below a sheet's header row, numbered as the sheet numbers them. */
+function sheetRows(sheet: PbeSheet, merged = false): RowSource {
+  const first = Number.isInteger(sheet.firstRow) && (sheet.firstRow as number) > 1 ? (sheet.firstRow as number) : 1
+  return {
+    count: Math.max(0, sheet.rows.length - 1),
+    cells: (k) => sheet.rows[k + 1],
+    number: (k) => first + k + 1,
+    sheet: sheet.name,
+    merged,
+  }
+}
 
-/** The empty rows of a sheet above its first read row. */
-function rowsAbove(sheet: PbeSheet): number {
-  const first = sheet.firstRow ?? 1
-  return Number.isInteger(first) && first > 1 ? first - 1 : 0
+/**
+ * The data rows of one sheet and their checks, read by position into the file's `columns`. Rows
+ * are numbered as the sheet numbers them.
+ */
+export function validatePbeRows(sheet: PbeSheet, columns: readonly PbeColumn[]): PbeRowCheck {
+  return runToEnd(rowCheckSteps(sheetRows(sheet), columns))
+}
+
+// ------------------------------------------------------------------ the whole file
+
+/** One table of a file: its rows and the notes on its own header row. */
+export interface PbeTablePart {
+  rows: RowSource
+  notes: string[]
+  /** Rows of the table counted with its header row and its empty rows. */
+  totalRows: number
+}
+
+/**
+ * The file record from its columns (those of its first table) and its tables: the header check,
+ * the notes, the row checks. The notes on repeated and empty headers are left out when the header
+ * row is refused: they would only describe the title row read as one. Throws a PbeWorkbookError
+ * when no row holds a value.
+ */
+export function* fileSteps(
+  fileName: string,
+  columns: readonly PbeColumn[],
+  parts: readonly PbeTablePart[],
+  lead: readonly string[] = [],
+): Steps<PbeImportedFile> {
+  const names = columns.map((c) => c.name)
+  const headerCheck = validatePbeHeaders(columns)
+  const validation: PbeValidation = {
+    headerValid: headerCheck.valid,
+    headerErrors: [...lead, ...headerCheck.messages],
+    expectedHeaders: [...EXPECTED_HEADERS],
+    actualHeaders: names,
+    rowErrors: [],
+    totalRows: 0,
+    validRows: 0,
+    invalidRows: 0,
+  }
+  const data: PbeRow[] = []
+  const rowNumbers: number[] = []
+  const starts: PbeSheetStart[] = []
+  for (const part of parts) {
+    validation.totalRows += part.totalRows
+    if (headerCheck.valid) validation.headerErrors.push(...part.notes)
+    const check = yield* rowCheckSteps(part.rows, columns)
+    starts.push({ name: part.rows.sheet ?? '', first: data.length })
+    for (const row of check.rows) data.push(row)
+    for (const n of check.rowNumbers) rowNumbers.push(n)
+    for (const e of check.rowErrors) validation.rowErrors.push(e)
+    validation.validRows += check.validRows
+    validation.invalidRows += check.invalidRows
+  }
+  if (data.length === 0) throw new PbeWorkbookError(`文件 ${fileName} 没有有效数据行`)
+  const file: PbeImportedFile = { name: fileName, data, headers: names, validation, columns: [...columns], rowNumbers }
+  if (parts.length > 1) file.sheets = starts
+  return file
 }
 
 /**
  * Merges every data sheet of a workbook into one file record (without `path`). Sheets named as
  * instructions are left out and named in the header messages; the first data sheet gives the
- * headers. Throws a PbeWorkbookError when the workbook holds nothing to calculate with.
+ * columns, and every sheet is read by position. Throws a PbeWorkbookError when the workbook holds
+ * nothing to calculate with.
  */
 export function parsePbeWorkbook(workbook: PbeWorkbook, fileName: string): PbeImportedFile {
   return runToEnd(parseSteps(workbook, fileName))
@@ -307,53 +304,39 @@ export function parsePbeWorkbookInSlices(workbook: PbeWorkbook, fileName: string
   return runInSlices(parseSteps(workbook, fileName))
 }
 
+const firstColumnOf = (sheet: PbeSheet) => (Number.isInteger(sheet.firstColumn) && (sheet.firstColumn as number) > 1 ? (sheet.firstColumn as number) : 1)
+
 function* parseSteps(workbook: PbeWorkbook, fileName: string): Steps<PbeImportedFile> {
   const dataSheets = workbook.filter((s) => !isInstructionSheet(s.name))
   const leftOut = workbook.filter((s) => isInstructionSheet(s.name)).map((s) => s.name)
   if (dataSheets.length === 0) throw new PbeWorkbookError(`文件 ${fileName} 中没有数据工作表`)
   const first = dataSheets[0]
   if (first.rows.length === 0) throw new PbeWorkbookError(`文件 ${fileName} 没有数据`)
-  const headers = headerTexts(first.rows[0])
-  if (headers.length === 0) throw new PbeWorkbookError(`文件 ${fileName} 没有列标题`)
+  const own = dataSheets.map((s) => sheetColumns(s.rows, firstColumnOf(s)))
+  if (headedColumns(own[0]).length === 0) throw new PbeWorkbookError(`文件 ${fileName} 没有列标题`)
 
-  const headerCheck = validatePbeHeaders(headers)
-  const validation: PbeValidation = {
-    headerValid: headerCheck.valid,
-    headerErrors: headerCheck.messages,
-    expectedHeaders: [...EXPECTED_HEADERS],
-    actualHeaders: headers,
-    rowErrors: [],
-    totalRows: 0,
-    validRows: 0,
-    invalidRows: 0,
-  }
-  const data: PbeRow[] = []
-  const rowNumbers: number[] = []
+  // The first sheet's columns, and as many more as a later sheet is wider (without a header).
+  const width = Math.max(...own.map((c) => c.length))
+  const fileColumns =
+    width === own[0].length
+      ? own[0]
+      : namedColumns([
+          ...own[0].map(({ column, header }) => ({ column, header })),
+          ...Array.from({ length: width - own[0].length }, (_, i) => ({ column: firstColumnOf(first) + own[0].length + i, header: null })),
+        ])
+
   const merged = dataSheets.length > 1
-  // Row numbers run on through the sheets as if they stood one under the other; on each sheet a
-  // row's number is its own row number plus the rows of the sheets before it.
-  let before = 0
-  for (const sheet of dataSheets) {
-    validation.totalRows += sheet.rows.length
-    const above = rowsAbove(sheet)
-    for (const note of yield* headerNoteSteps(sheet)) validation.headerErrors.push(merged ? `[${sheet.name}] ${note}` : note)
-    const check = yield* rowCheckSteps(sheet, headers, sheet.name, before + above + 2, merged ? before : undefined)
-    before += above + sheet.rows.length
-    for (const row of check.rows) data.push(row)
-    for (const n of check.rowNumbers) rowNumbers.push(n)
-    for (const e of check.rowErrors) validation.rowErrors.push(e)
-    validation.validRows += check.validRows
-    validation.invalidRows += check.invalidRows
-  }
-  if (data.length === 0) throw new PbeWorkbookError(`文件 ${fileName} 没有有效数据行`)
-
-  if (dataSheets.length > 1) {
+  const parts: PbeTablePart[] = dataSheets.map((sheet, i) => ({
+    rows: sheetRows(sheet, merged),
+    notes: pbeColumnNotes(own[i]).map((note) => (merged ? `[${sheet.name}] ${note}` : note)),
+    totalRows: sheet.rows.length,
+  }))
+  const file = yield* fileSteps(fileName, fileColumns, parts)
+  const messages = file.validation.headerErrors
+  if (merged) {
     const names = dataSheets.map((s) => s.name).join(', ')
-    validation.headerErrors.unshift(`已合并 ${dataSheets.length} 个工作表: ${names} (共 ${data.length} 行)`)
+    messages.unshift(`已合并 ${dataSheets.length} 个工作表: ${names} (共 ${file.data.length} 行)`)
   }
-  if (leftOut.length > 0) validation.headerErrors.push(`提示: 已跳过 ${leftOut.length} 个说明工作表: ${leftOut.join(', ')}`)
-  // A repeated header text reads its first column; the preview shows the others empty.
-  const seen = new Set<string>()
-  const headerKeys = headers.map((h) => (seen.has(h) ? null : (seen.add(h), h)))
-  return { name: fileName, data, headers, validation, rowNumbers, headerKeys }
+  if (leftOut.length > 0) messages.push(`提示: 已跳过 ${leftOut.length} 个说明工作表: ${leftOut.join(', ')}`)
+  return file
 }

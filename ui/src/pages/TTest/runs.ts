@@ -5,7 +5,7 @@ import { historyRecordName, type NewHistoryRecord } from '../../stores/history'
 import { viewP, viewStat } from './numberText'
 import { isIndependentResult, isPairedResult, shortest, type TTestResultRecord } from '../../stats'
 import { computeTest, type TestRequest } from './testRequest'
-import { cellNumber, cellText, holdsValue, type EffectiveTable, type TableFile } from './table'
+import { cellNumber, cellsOf, cellText, columnHoldsValue, type EffectiveTable, type TableFile } from './table'
 import { storedResult } from './historyRecord'
 
 export { computeTest, type TestRequest }
@@ -74,14 +74,14 @@ const quoted = (c: string) => `"${c}"`
 
 /** What keeps a file from being tested with its parameters; empty when nothing does. */
 export function checkFileParameters(table: EffectiveTable, p: FileTestParameters, testType: TestType): string[] {
-  if (table.columns.length === 0 || table.records.length === 0) return ['文件无有效数据行']
-  const has = (c: string) => table.columns.includes(c)
+  if (table.columns.length === 0 || table.rowPositions.length === 0) return ['文件无有效数据行']
+  const has = (c: string) => table.column(c) !== null
   const messages: string[] = []
   if (testType === 'one-sample') {
     const c = p.selectedColumn
     if (!c) messages.push('未选择分析变量')
     else if (!has(c)) messages.push(`分析变量列 ${quoted(c)} 在此文件中不存在`)
-    else if (!table.records.some((record) => holdsValue(record[c]))) messages.push(`列 ${quoted(c)} 没有有效的数值数据`)
+    else if (!columnHoldsValue(table, c)) messages.push(`列 ${quoted(c)} 没有有效的数值数据`)
     if (mu0Number(p.mu0) === null) messages.push('未设置检验值 (μ₀)')
   } else if (testType === 'independent') {
     if (!p.valueColumn) messages.push('未选择数值变量')
@@ -128,7 +128,8 @@ export function prepareTest(table: EffectiveTable, p: FileTestParameters, testTy
   const fail = (reason: string): never => {
     throw new FileTestFailure(reason)
   }
-  const has = (c: string) => table.columns.includes(c)
+  const rows = table.rowPositions.length
+  const has = (c: string) => table.column(c) !== null
   const rowOf = (k: number) => (table.rowPositions[k] ?? k) + 1
   if (testType === 'one-sample') {
     const c = p.selectedColumn
@@ -137,11 +138,12 @@ export function prepareTest(table: EffectiveTable, p: FileTestParameters, testTy
     if (mu0 === null) return fail('缺少检验值 (μ₀)')
     const data: number[] = []
     const known = has(c)
-    table.records.forEach((record, k) => {
-      const x = cellNumber(record[c])
+    const cell = cellsOf(table, c)
+    for (let k = 0; k < rows; k++) {
+      const x = cellNumber(cell(k))
       if (x !== null) data.push(x)
-      else if (known) leftOut.push({ column: c, row: rowOf(k), value: record[c] })
-    })
+      else if (known) leftOut.push({ column: c, row: rowOf(k), value: cell(k) })
+    }
     if (data.length < 2) fail(`列 ${quoted(c)} 的有效数值不足2个`)
     return { kind: 'one-sample', input: { data, mu0, alpha: p.alpha, variableName: c } }
   }
@@ -152,14 +154,16 @@ export function prepareTest(table: EffectiveTable, p: FileTestParameters, testTy
     const group1: number[] = []
     const group2: number[] = []
     const known = has(valueColumn)
-    table.records.forEach((record, k) => {
-      const label = cellText(record[groupColumn])
-      const group = label === group1Value ? group1 : label === group2Value ? group2 : null
-      if (!group) return
-      const x = cellNumber(record[valueColumn])
+    const value = cellsOf(table, valueColumn)
+    const label = cellsOf(table, groupColumn)
+    for (let k = 0; k < rows; k++) {
+      const text = cellText(label(k))
+      const group = text === group1Value ? group1 : text === group2Value ? group2 : null
+      if (!group) continue
+      const x = cellNumber(value(k))
       if (x !== null) group.push(x)
-      else if (known) leftOut.push({ column: valueColumn, row: rowOf(k), value: record[valueColumn] })
-    })
+      else if (known) leftOut.push({ column: valueColumn, row: rowOf(k), value: value(k) })
+    }
     if (group1.length < 2 || group2.length < 2) fail('各组有效数据不足 (每组至少2个)')
     return { kind: 'independent', input: { group1, group2, alpha: p.alpha, group1Name: group1Value, group2Name: group2Value, variableName: valueColumn } }
   }
@@ -170,17 +174,19 @@ export function prepareTest(table: EffectiveTable, p: FileTestParameters, testTy
   const data2: number[] = []
   const known1 = has(c1)
   const known2 = has(c2)
-  table.records.forEach((record, k) => {
-    const x = cellNumber(record[c1])
-    const y = cellNumber(record[c2])
+  const first = cellsOf(table, c1)
+  const second = cellsOf(table, c2)
+  for (let k = 0; k < rows; k++) {
+    const x = cellNumber(first(k))
+    const y = cellNumber(second(k))
     if (x !== null && y !== null) {
       data1.push(x)
       data2.push(y)
-      return
+      continue
     }
-    if (x === null && known1) leftOut.push({ column: c1, row: rowOf(k), value: record[c1] })
-    if (y === null && known2) leftOut.push({ column: c2, row: rowOf(k), value: record[c2] })
-  })
+    if (x === null && known1) leftOut.push({ column: c1, row: rowOf(k), value: first(k) })
+    if (y === null && known2) leftOut.push({ column: c2, row: rowOf(k), value: second(k) })
+  }
   if (data1.length < 2) fail('有效配对数据不足 (至少需要2对)')
   return { kind: 'paired', input: { data1, data2, alpha: p.alpha, variable1Name: c1, variable2Name: c2, variableName: `${c1} - ${c2}` } }
 }

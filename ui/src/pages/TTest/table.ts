@@ -1,14 +1,23 @@
 // The tables of the t-test page: the raw grid of an imported file, the choice of its header row and
 // skipped rows, the effective table that results from them, and which cells hold numbers.
 // Pure functions; the imported files are never changed.
+//
+// The grid holds every column of the file in file order, each with its own values, read by
+// position (fileColumns): two columns under one header text, or a column under an empty header,
+// are columns of their own. The tables copy no cells: a table reads each cell from the imported
+// rows when asked, so a file of 100,000 rows costs the list of its row positions, whatever its
+// header row.
 
-import { defineOwn } from '../../utils/ownProperty'
+import type { ImportColumn, ValidationSummary } from '../../api/importTypes'
+import { columnNumberName, distinctNames, fileColumns, positionalRow, type FileColumn } from '../../components/analysis/fileColumns'
+import { positionalNotes } from '../../components/analysis/importNotes'
 
 /** One imported file as the page keeps it (only these members are read). */
 export interface TableFile {
   name: string
   headers: readonly string[]
   data: ReadonlyArray<Record<string, unknown>>
+  columns?: readonly ImportColumn[]
   path?: string
 }
 
@@ -20,12 +29,22 @@ export interface RowConfiguration {
 
 export type Cell = unknown
 
+/** The cells of one column by data row (0 … number of data rows − 1). */
+export type ColumnCells = (k: number) => Cell
+
 /** The columns and data rows of a file under a row configuration. */
 export interface EffectiveTable {
+  /** One name per file column, in file order; no two alike. */
   columns: string[]
+  /**
+   * The file's columns as the table names them: `name` as in `columns`, `header` the header row's
+   * cell as text (null when it gives none). Null without a header row.
+   */
+  headerColumns: FileColumn[] | null
   /** The grid positions of the data rows, in grid order. */
   rowPositions: number[]
-  records: Array<Record<string, Cell>>
+  /** The cells of the column of that name, or null when the table has none. */
+  column(name: string): ColumnCells | null
 }
 
 const isBlank = (text: string) => text.trim() === ''
@@ -61,132 +80,146 @@ export function cellText(cell: Cell): string {
   return String(cell)
 }
 
-const own = (row: Record<string, unknown>, key: string): Cell =>
-  Object.prototype.hasOwnProperty.call(row, key) ? row[key] ?? null : null
+// A file's columns are made once: the preview asks for a few rows at a time, each by position.
+const positional = new WeakMap<object, FileColumn[]>()
 
-/** Row 0: the header texts; rows 1 … k: the data rows in header order, a missing cell as null. */
-export function rawGrid(file: TableFile): Cell[][] {
-  const header: Cell[] = [...file.headers]
-  const rows = file.data.map((row) => file.headers.map((h) => own(row, h)))
-  return [header, ...rows]
+/** Every column of the file in file order, each with its own values (see fileColumns). */
+export function columnsOf(file: TableFile): FileColumn[] {
+  let columns = positional.get(file)
+  if (!columns) positional.set(file, (columns = fileColumns(file)))
+  return columns
 }
 
-/** Number of rows of a file's raw grid (the header texts and the data rows). */
+/** Number of rows of a file's raw grid (the header cells and the data rows). */
 export const gridLength = (file: TableFile) => file.data.length + 1
 
-/** One row of a file's raw grid, made when asked for (the preview draws a few at a time). */
+/**
+ * One row of a file's raw grid, made when asked for (the preview draws a few at a time): row 0
+ * holds each column's header cell (its text, or null when it gives none), rows 1 … k the data
+ * rows, one cell per column of the file.
+ */
 export function gridRow(file: TableFile, position: number): Cell[] {
-  if (position === 0) return [...file.headers]
-  const row = file.data[position - 1]
-  return row ? file.headers.map((h) => own(row, h)) : []
+  const columns = columnsOf(file)
+  if (position === 0) return columns.map((c) => c.header)
+  return position >= 1 && position <= file.data.length ? positionalRow(columns, position - 1) : []
 }
 
 // A cell of the first data row counts as a number only when its text does (so a boolean does not).
 const numericFirstRowCell = (cell: Cell) => cell !== null && cell !== undefined && textNumber(String(cell)) !== null
-const numericHeader = (text: string) => textNumber(text) !== null
+const numericHeader = (text: string | null) => text !== null && textNumber(text) !== null
+const givesText = (text: string | null): text is string => text !== null && !isBlank(text)
 
 /**
- * The detected row configuration: the header texts name the columns (header row 0) unless they
- * look like data: every header text is a number, or the first data row has numbers and each of
- * those sits under a numeric header text. Then there is no header row (−1).
+ * The detected row configuration: the header cells name the columns (header row 0) unless they
+ * look like data: every header cell that holds a text is a number, or the first data row has
+ * numbers and each of those sits under a numeric header text. Then there is no header row (−1).
+ * An empty header cell decides nothing: in a first row that is data it is a missing value.
  */
 export function detectRowConfiguration(file: TableFile): RowConfiguration {
-  const headers = file.headers
-  if (headers.length === 0) return { headerRow: 0, ignoredRows: [] }
-  const first = file.data.length > 0 ? rawGrid({ ...file, data: [file.data[0]] })[1] : null
+  const columns = columnsOf(file)
+  const headers = columns.map((c) => c.header)
   let looksLikeData = false
-  if (first) {
+  if (file.data.length > 0) {
+    const first = positionalRow(columns, 0)
     const numericColumns = first.map((cell, i) => (numericFirstRowCell(cell) ? i : -1)).filter((i) => i >= 0)
     looksLikeData = numericColumns.length > 0 && numericColumns.every((i) => numericHeader(headers[i]))
   }
-  if (!looksLikeData) looksLikeData = headers.every(numericHeader)
+  if (!looksLikeData) {
+    const texts = headers.filter(givesText)
+    looksLikeData = texts.length > 0 && texts.every(numericHeader)
+  }
   return { headerRow: looksLikeData ? -1 : 0, ignoredRows: [] }
 }
 
-const generatedName = (i: number) => `列 ${i + 1}`
-
-/** Column names, data rows and records of a grid under a row configuration. */
-export function effectiveTable(grid: readonly Cell[][], config: RowConfiguration): EffectiveTable {
-  const width = grid.length > 0 ? grid[0].length : 0
-  const header = config.headerRow >= 0 && config.headerRow < grid.length ? grid[config.headerRow] : null
-  const columns = header
-    ? header.map((cell, i) => {
-        const text = cellText(cell)
-        return isBlank(text) ? generatedName(i) : text
-      })
-    : Array.from({ length: width }, (_, i) => generatedName(i))
-  const ignored = new Set(config.ignoredRows)
-  const rowPositions: number[] = []
-  const records: Array<Record<string, Cell>> = []
-  grid.forEach((row, position) => {
-    if (position === config.headerRow || ignored.has(position)) return
-    rowPositions.push(position)
-    const record: Record<string, Cell> = {}
-    columns.forEach((name, i) => {
-      // An own cell under every name; an assignment to "__proto__" would set the prototype instead.
-      defineOwn(record, name, row[i] ?? null)
-    })
-    records.push(record)
+/**
+ * The column names under a header row: each cell's text, a cell without one named "列 {column}"
+ * by its file column (in row 0 the import's name for it, which never takes a real header's), and
+ * a name met before told apart by its file column ("weight（第 4 列）"). Without a header row every
+ * column is "列 {column}".
+ */
+function namesUnder(file: TableFile, columns: readonly FileColumn[], headerRow: number): { names: string[]; headers: Array<string | null> } {
+  if (headerRow < 0 || headerRow >= gridLength(file)) {
+    return { names: columns.map((c) => columnNumberName(c.column)), headers: columns.map(() => null) }
+  }
+  const cells = gridRow(file, headerRow)
+  const headers = cells.map((cell) => {
+    const text = cellText(cell)
+    return isBlank(text) ? null : text
   })
-  return { columns, rowPositions, records }
+  const names = distinctNames(
+    columns.map((c, i) => ({
+      column: c.column,
+      base: headers[i] ?? (headerRow === 0 && c.key !== null && !isBlank(c.key) ? c.key : columnNumberName(c.column)),
+    })),
+  )
+  return { names, headers }
 }
 
-// The header texts name the columns as they are: none blank, none twice, none a name that every
-// object answers to (so that a row's own cells are all a record needs).
-function headersAreNames(headers: readonly string[]): boolean {
-  const seen = new Set<string>()
-  for (const h of headers) {
-    if (isBlank(h) || seen.has(h) || h in Object.prototype) return false
-    seen.add(h)
+/** The effective table of a file under a row configuration. */
+export function effectiveTable(file: TableFile, config: RowConfiguration): EffectiveTable {
+  const columns = columnsOf(file)
+  const { names, headers } = namesUnder(file, columns, config.headerRow)
+  const hasHeaderRow = config.headerRow >= 0 && config.headerRow < gridLength(file)
+  const headerColumns = hasHeaderRow ? columns.map((c, i) => ({ ...c, header: headers[i], name: names[i] })) : null
+
+  const ignored = new Set(config.ignoredRows)
+  const rowPositions: number[] = []
+  for (let position = 0; position <= file.data.length; position++) {
+    if (position !== config.headerRow && !ignored.has(position)) rowPositions.push(position)
   }
-  return true
+
+  const byName = new Map(names.map((name, i) => [name, i]))
+  const column = (name: string): ColumnCells | null => {
+    const i = byName.get(name)
+    if (i === undefined) return null
+    const c = columns[i]
+    return (k) => {
+      const position = rowPositions[k]
+      if (position === undefined) return null
+      return position === 0 ? c.header : c.cell(position - 1)
+    }
+  }
+  return { columns: names, headerColumns, rowPositions, column }
 }
 
 /**
- * The effective table of a file. With the header texts as column names (the usual case) the
- * imported rows serve as the records themselves, with nothing copied; a missing cell then reads as
- * undefined, which every reader of the table takes as it takes null. Otherwise as effectiveTable
- * of the raw grid.
+ * The notes shown above the preview: the import's notes on repeated and empty headers describe
+ * its rows keyed by header text, so they give way to notes that name the columns as the table
+ * does (under the chosen header row); a file read without a header row gets none about its first
+ * row, which is data.
  */
-export function fileTable(file: TableFile, config: RowConfiguration): EffectiveTable {
-  if (config.headerRow !== 0 || !headersAreNames(file.headers)) return effectiveTable(rawGrid(file), config)
-  const ignored = new Set(config.ignoredRows)
-  const rowPositions: number[] = []
-  const records: Array<Record<string, Cell>> = []
-  file.data.forEach((row, k) => {
-    if (ignored.has(k + 1)) return
-    rowPositions.push(k + 1)
-    records.push(row)
-  })
-  return { columns: [...file.headers], rowPositions, records }
+export const tableNotes = (validation: Partial<Pick<ValidationSummary, 'header_errors'>> | null | undefined, table: EffectiveTable) =>
+  positionalNotes(validation, table.headerColumns)
+
+/** The table of no file. */
+export const NO_TABLE: EffectiveTable = { columns: [], headerColumns: null, rowPositions: [], column: () => null }
+
+/** The cells of a column of the table; a column the table does not have has empty cells. */
+export const cellsOf = (table: EffectiveTable, column: string): ColumnCells => table.column(column) ?? (() => null)
+
+/** Whether at least one cell of the column holds a number. */
+export function columnHoldsValue(table: EffectiveTable, column: string): boolean {
+  const cell = table.column(column)
+  if (!cell) return false
+  for (let k = 0; k < table.rowPositions.length; k++) if (holdsValue(cell(k))) return true
+  return false
 }
 
-/** The column names (column order, duplicates kept) with at least one cell that holds a number. */
+/** The column names (column order) with at least one cell that holds a number. */
 export function numericColumns(table: EffectiveTable): string[] {
-  return table.columns.filter((name) => table.records.some((record) => holdsValue(record[name])))
+  return table.columns.filter((name) => columnHoldsValue(table, name))
 }
 
 /** The distinct texts of a column, null and empty cells left out, sorted by character code. */
 export function groupValues(table: EffectiveTable, column: string): string[] {
   if (!column) return []
+  const cell = cellsOf(table, column)
   const values = new Set<string>()
-  for (const record of table.records) {
-    const cell = record[column]
-    if (cell === null || cell === undefined) continue
-    const text = cellText(cell)
+  for (let k = 0; k < table.rowPositions.length; k++) {
+    const text = cellText(cell(k))
     if (text !== '') values.add(text)
   }
   return [...values].sort((a, b) => (a < b ? -1 : a > b ? 1 : 0))
-}
-
-/** The numbers a column holds, in record order. */
-export function columnValues(table: EffectiveTable, column: string): number[] {
-  const values: number[] = []
-  for (const record of table.records) {
-    const x = cellNumber(record[column])
-    if (x !== null) values.push(x)
-  }
-  return values
 }
 
 // ------------------------------------------------------------------ row roles

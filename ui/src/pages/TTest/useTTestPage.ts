@@ -26,10 +26,10 @@ import type { TestRequest } from './testRequest'
 import {
   detectRowConfiguration,
   effectiveTable,
-  fileTable,
   gridLength,
   gridRow,
   groupValues as groupValuesOf,
+  NO_TABLE,
   numericColumns as numericColumnsOf,
   shiftConfigurations,
   withHeaderRow,
@@ -104,7 +104,8 @@ export function useTTestPage(options: TTestPageOptions = {}) {
 
   // Each file's detected configuration and effective table are made once and kept while the file
   // and its configuration stay the same (configurations are replaced, never changed). The raw grid
-  // is never built whole: the preview asks for the rows it draws.
+  // is never built whole: the preview asks for the rows it draws, the table reads its cells from
+  // the imported rows.
   const detected = new WeakMap<object, RowConfiguration>()
   const tables = new WeakMap<object, { config: RowConfiguration; table: EffectiveTable }>()
 
@@ -123,14 +124,14 @@ export function useTTestPage(options: TTestPageOptions = {}) {
 
   function tableFor(file: ImportedFile, config: RowConfiguration): EffectiveTable {
     let cached = tables.get(file)
-    if (!cached || cached.config !== config) tables.set(file, (cached = { config, table: fileTable(file, config) }))
+    if (!cached || cached.config !== config) tables.set(file, (cached = { config, table: effectiveTable(file, config) }))
     return cached.table
   }
 
   function tableOf(position: number) {
     const file = files.value[position]
     const config = rowConfigurationFor(position)
-    if (!file) return { gridLength: 0, gridRow: (): Cell[] => [], config, table: effectiveTable([], config) }
+    if (!file) return { gridLength: 0, gridRow: (): Cell[] => [], config, table: NO_TABLE }
     return { gridLength: gridLength(file), gridRow: (row: number) => gridRow(file, row), config, table: tableFor(file, config) }
   }
 

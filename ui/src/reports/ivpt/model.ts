@@ -3,7 +3,7 @@
 // with numbered chapters. AMT always comes before Jmax. Values the calculation could not form
 // (no interval: the stand-ins of the record) are written "N/A" with the reason.
 import type { IvptDonorSummary, IvptRawDataRow, IvptResult } from '../../api/command-bridge'
-import { boundPasses, estimateFormed, intervalInRange, isBalanced, isSabe, NO_ESTIMATE_REASON, pointInRange, shownResult } from '../../pages/IVPT/display'
+import { boundPasses, estimateFormed, figurePlaces, intervalInRange, isBalanced, isSabe, NO_ESTIMATE_REASON, pointInRange, shownResult } from '../../pages/IVPT/display'
 import { countDifference, difference, sabeX, sabeXBeta, sabeY } from '../../pages/IVPT/numbers'
 import type { IvptFileResult } from '../../pages/IVPT/run'
 import { storedDecimalPlaces } from '../../pages/IVPT/settings'
@@ -48,12 +48,18 @@ const excelLine = (t: string, style: Style, span: number): Block => table([row([
 
 // ---------------------------------------------------------------- number cells
 
+type Figure = 'pointEst' | 'ci90Lower' | 'ci90Upper'
+
 interface Numbers {
   places: number
   /** The number text ("N/A" for none). */
   t(value: unknown, places?: number): string
   /** A cell with the number text; Excel stores the text read back as a number (text "N/A"). */
   n(value: unknown, places?: number, style?: Style): Cell
+  /** The text of the point estimate or an interval end, with the digits that decide its verdict. */
+  f(r: IvptResult, figure: Figure): string
+  /** The cell of the point estimate or an interval end, with the digits that decide its verdict. */
+  fn(r: IvptResult, figure: Figure): Cell
 }
 
 /** The style of number cells; shared, as a raw-data table has thousands of them (styles are never changed). */
@@ -66,7 +72,11 @@ function numbers(places: number): Numbers {
     const cellStyle = style ? { ...NUMBER_STYLE, ...style } : NUMBER_STYLE
     return textValue === 'N/A' ? { text: textValue, style: cellStyle } : { text: textValue, style: cellStyle, value: Number(textValue) }
   }
-  return { places, t, n }
+  // Where the setting's decimals would make a figure read as the other side of its limit than its
+  // verdict (0.7999 as 0.8 beside 否), it gets the decimals that show it (figurePlaces).
+  const f = (r: IvptResult, figure: Figure) => t(r[figure], figurePlaces(r, places)[figure])
+  const fn = (r: IvptResult, figure: Figure) => n(r[figure], figurePlaces(r, places)[figure])
+  return { places, t, n, f, fn }
 }
 
 /** An integer of the record as a numeric cell ("N/A" when missing). */
@@ -125,10 +135,10 @@ function csvSection(results: IvptResult[], num: Numbers): Section {
     n(r.ihat),
     n(r.testMean),
     n(r.refMean),
-    n(r.pointEst),
+    numText(num.f(r, 'pointEst')),
     r.ub === null || r.ub === undefined ? '' : n(r.ub),
-    n(r.ci90Lower),
-    n(r.ci90Upper),
+    numText(num.f(r, 'ci90Lower')),
+    numText(num.f(r, 'ci90Upper')),
     r.beConclusion ? '通过' : '未通过',
   ]
   return { ...only('csv'), blocks: [table(results.map(line), { head: [CSV_HEADER] })] }
@@ -167,9 +177,9 @@ function summarySection(results: IvptResult[], num: Numbers): Section {
       num.n(r.ihat),
       num.n(r.testMean),
       num.n(r.refMean),
-      num.n(r.pointEst),
-      num.n(r.ci90Lower),
-      num.n(r.ci90Upper),
+      num.fn(r, 'pointEst'),
+      num.fn(r, 'ci90Lower'),
+      num.fn(r, 'ci90Upper'),
       num.n(r.ub),
       cell(zhEn(r.beConclusion ? '通过' : '未通过', r.beConclusion ? 'PASS' : 'FAIL'), { bold: true, mono: true, align: 'center', color: v.color, fill: v.fill }),
     ])
@@ -212,9 +222,9 @@ function parameterSection(r: IvptResult, num: Numbers): Section {
     ['θ (Theta)', text6(num.t(r.theta))],
     ['σ_W0', text6('0.25')],
     ['Î (Ihat)', text6(num.t(r.ihat))],
-    ['GMR (点估计)', text6(num.t(r.pointEst))],
-    ['90% CI Lower', text6(num.t(r.ci90Lower))],
-    ['90% CI Upper', text6(num.t(r.ci90Upper))],
+    ['GMR (点估计)', text6(num.f(r, 'pointEst'))],
+    ['90% CI Lower', text6(num.f(r, 'ci90Lower'))],
+    ['90% CI Upper', text6(num.f(r, 'ci90Upper'))],
   ]
   if (sabe) pairs.push(['Upper Bound (UB)', text6(num.t(r.ub))], ['UB ≤ 0 ?', text6(ubText)])
   const excelRows: Row[] = []
@@ -226,9 +236,9 @@ function parameterSection(r: IvptResult, num: Numbers): Section {
     row([...p('N_total', String(r.nTotal ?? 'N/A')), ...p('N_donors', String(r.nDonors ?? 'N/A')), ...p('N_test', String(r.nTest ?? 'N/A'))]),
     row([...p('N_ref', String(r.nRef ?? 'N/A')), ...p('r*', String(r.rStar ?? 'N/A')), ...p('df', num.t(r.df, 2))]),
     row([...p('Swr', num.t(r.swr)), ...p('Swr^2', num.t(r.swr2)), ...p('SE', num.t(r.se))]),
-    row([...p('Ihat', num.t(r.ihat)), ...p('GMR', num.t(r.pointEst)), ...p('Theta', num.t(r.theta))]),
+    row([...p('Ihat', num.t(r.ihat)), ...p('GMR', num.f(r, 'pointEst')), ...p('Theta', num.t(r.theta))]),
     row([...p('t(0.90,df)', num.t(r.tValue90)), ...p('t(0.95,df)', num.t(r.tValue95)), ...p('sigma_W0', '0.25')]),
-    row([...p('90% CI Lower', num.t(r.ci90Lower)), ...p('90% CI Upper', num.t(r.ci90Upper)), ...(sabe ? p('UB', num.t(r.ub)) : p('', ''))]),
+    row([...p('90% CI Lower', num.f(r, 'ci90Lower')), ...p('90% CI Upper', num.f(r, 'ci90Upper')), ...(sabe ? p('UB', num.t(r.ub)) : p('', ''))]),
   ]
 
   // Word: one label–value pair per row.
@@ -249,9 +259,9 @@ function parameterSection(r: IvptResult, num: Numbers): Section {
     w('θ (Theta)', num.t(r.theta)),
     w('σ_W0', '0.25'),
     w('Î (Ihat)', num.t(r.ihat)),
-    w('GMR (点估计)', num.t(r.pointEst)),
-    w('90% CI 下限', num.t(r.ci90Lower)),
-    w('90% CI 上限', num.t(r.ci90Upper)),
+    w('GMR (点估计)', num.f(r, 'pointEst')),
+    w('90% CI 下限', num.f(r, 'ci90Lower')),
+    w('90% CI 上限', num.f(r, 'ci90Upper')),
   ]
   if (sabe) wordRows.push(w('Upper Bound (UB)', num.t(r.ub)), w('UB ≤ 0 ?', ubText))
 
@@ -476,13 +486,13 @@ function processSections(r: IvptResult, num: Numbers): Section[] {
     { zh: 'Î (Ihat)', en: 'Ihat', value: num.t(r.ihat) },
     { zh: 'SE(Î)', en: 'SE(Ihat)', value: num.t(r.se) },
     { zh: '自由度 (df)', en: 'df', value: num.t(r.df, 2), numeric: dfCell },
-    { zh: 'GMR = exp(Î)', en: 'GMR = exp(Ihat)', value: num.t(r.pointEst) },
+    { zh: 'GMR = exp(Î)', en: 'GMR = exp(Ihat)', value: num.f(r, 'pointEst') },
     { zh: 'Test 均值 (几何)', en: 'Test Mean (geometric)', value: num.t(r.testMean) },
     { zh: 'Ref 均值 (几何)', en: 'Ref Mean (geometric)', value: num.t(r.refMean) },
     { zh: 't(0.90, df)', en: 't(0.90, df)', value: num.t(r.tValue90) },
     { zh: 't(0.95, df)', en: 't(0.95, df)', value: num.t(r.tValue95) },
   ]
-  const gmr = num.t(r.pointEst)
+  const gmr = num.f(r, 'pointEst')
   const step3: StepRow[] = sabe
     ? [
         { zh: '公式', en: 'Formula', value: zhEn('UB = X + Y + sign(V)·√|V|', 'UB = X + Y + sign(V) * sqrt(|V|)') },
@@ -509,8 +519,8 @@ function processSections(r: IvptResult, num: Numbers): Section[] {
         { zh: 'Î', en: 'Ihat', value: num.t(r.ihat) },
         { zh: 'SE', en: 'SE', value: num.t(r.se) },
         { zh: 't(0.90, df)', en: 't(0.90, df)', value: num.t(r.tValue90) },
-        { zh: '90% CI Lower', en: '90% CI Lower', value: num.t(r.ci90Lower) },
-        { zh: '90% CI Upper', en: '90% CI Upper', value: num.t(r.ci90Upper) },
+        { zh: '90% CI Lower', en: '90% CI Lower', value: num.f(r, 'ci90Lower') },
+        { zh: '90% CI Upper', en: '90% CI Upper', value: num.f(r, 'ci90Upper') },
         {
           zh: 'CI 在 [0.80, 1.25] 内?',
           en: 'CI in [0.80, 1.25]?',

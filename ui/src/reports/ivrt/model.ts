@@ -3,6 +3,7 @@
 // 汇总, 斜率数据 and TR比值矩阵; the PDF is in English; the Word document in Chinese with
 // numbered chapters. Only the first stage exists (the calculation has no second one).
 import type { IvrtRegression } from '../../api/command-bridge'
+import { intervalEndText, ratioInRange } from '../../pages/IVRT/numberText'
 import type { IvrtResultItem } from '../../pages/IVRT/run'
 import { blank, byFormat, cell, heading, num, numText, only, row, table, text, type Block, type Cell, type ReportModel, type Row, type Section, type Style, type Text, type Varies } from '../model'
 
@@ -14,8 +15,6 @@ const PALE_TEAL = 'F0FDFA'
 const PALE_YELLOW = 'FEF9C3'
 
 const R_SQUARED_MIN = 0.97
-const RATIO_LOW = 0.75
-const RATIO_HIGH = 1.3333
 
 const finite = (v: number | null | undefined): v is number => typeof v === 'number' && Number.isFinite(v)
 
@@ -25,7 +24,6 @@ export const plain = (v: number | null | undefined): string => (finite(v) ? Stri
 /** v with d decimals; "N/A" for a missing value. */
 export const fixedText = (v: number | null | undefined, d = 4): string => (finite(v) ? v.toFixed(d) : 'N/A')
 
-const pctText = (v: number | null | undefined) => (finite(v) ? `${v.toFixed(2)}%` : 'N/A')
 const verdict = (pass: boolean) => (pass ? 'PASS' : 'FAIL')
 const testLabel = (c: IvrtRegression) => `TS${c.cellId}`
 const refLabel = (c: IvrtRegression) => `RS${c.cellId}`
@@ -102,8 +100,8 @@ function stageTable(item: IvrtResultItem): Block {
       r(texts('TR比值总数', 'Stage 1 - nRatios', 'TR 比值总数', 'TR 比值总数'), count(stage.nRatios)),
       r(texts('90%CI下限秩次', 'Stage 1 - Lower Rank', '90%CI 下限秩次', '90%CI 下限秩次'), rank(stage.lowerRank)),
       r(texts('90%CI上限秩次', 'Stage 1 - Upper Rank', '90%CI 上限秩次', '90%CI 上限秩次'), rank(stage.upperRank)),
-      r(texts('90%CI下限', 'Stage 1 - 90% CI Lower', '90%CI 下限', '90%CI 下限'), numText(pctText(stage.ci90LowerPct))),
-      r(texts('90%CI上限', 'Stage 1 - 90% CI Upper', '90%CI 上限', '90%CI 上限'), numText(pctText(stage.ci90UpperPct))),
+      r(texts('90%CI下限', 'Stage 1 - 90% CI Lower', '90%CI 下限', '90%CI 下限'), numText(intervalEndText(stage.ci90LowerPct, 'lower'))),
+      r(texts('90%CI上限', 'Stage 1 - 90% CI Upper', '90%CI 上限', '90%CI 上限'), numText(intervalEndText(stage.ci90UpperPct, 'upper'))),
       r(texts('判定标准', 'Stage 1 - Criterion', '判定标准'), '75% ~ 133.33%'),
       r(texts('结论', 'Stage 1 - Conclusion', '第一阶段结论'), cell(verdict(stage.pass), verdictStyle(stage.pass))),
       r(texts('', 'Final Conclusion', '最终结论'), cell(verdict(item.pass), verdictStyle(item.pass)), ['pdf', 'word']),
@@ -206,10 +204,6 @@ function slopeSection(item: IvrtResultItem, test: boolean): Section {
 
 // ------------------------------------------------------------------ ratios
 
-function inRange(ratio: number | null): boolean {
-  return finite(ratio) && ratio >= RATIO_LOW && ratio <= RATIO_HIGH
-}
-
 function matrixSection(item: IvrtResultItem): Section {
   const r = item.details
   const span = r.refSlopes.length + 1
@@ -219,7 +213,7 @@ function matrixSection(item: IvrtResultItem): Section {
       cell(testLabel(t), bold),
       ...r.refSlopes.map((ref) => {
         const ratio = finite(t.slope) && finite(ref.slope) ? t.slope / ref.slope : null
-        const colour = byFormat<Style | undefined>({ pdf: { color: inRange(ratio) ? GREEN : RED }, word: { color: inRange(ratio) ? GREEN : RED } })
+        const colour = byFormat<Style | undefined>({ pdf: { color: ratioInRange(ratio) ? GREEN : RED }, word: { color: ratioInRange(ratio) ? GREEN : RED } })
         const six = fixedText(ratio, 6)
         return finite(ratio)
           ? { text: byFormat({ pdf: fixedText(ratio, 4), word: fixedText(ratio, 4) }, six), value: Number(ratio.toFixed(6)), style: colour }

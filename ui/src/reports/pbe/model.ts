@@ -304,8 +304,9 @@ function rawSections(item: PbeResultItem, chapter: string): Section[] {
   const n = rows.length
   const cellText = (v: unknown) => (v === undefined || v === null ? '' : String(v))
   const productHeader = headers[3]
-  // A header text given to several columns holds one value per row: it is written under the first
-  // of them, the others stay empty.
+  // Each column of the file has its own name and its own values. Items stored before that kept a
+  // repeated header text once per column with one value per row: it is written under the first of
+  // them, the others stay empty.
   const seen = new Set<string>()
   const written = headers.map((h) => !seen.has(h) && (seen.add(h), true))
   const indexStyle = byFormat<Style | undefined>({ excel: { mono: false, size: 9, color: '9CA3AF', align: 'center' } })

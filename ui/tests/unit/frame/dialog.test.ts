@@ -81,6 +81,27 @@ describe('useDialog requests', () => {
   })
 })
 
+describe('Escape', () => {
+  const escape = async () => {
+    document.body.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }))
+    await nextTick()
+  }
+
+  it('closes only the box on top: a message over an export dialog first, then the dialog', async () => {
+    const exportDialog = mount(ExportOptionsDialog, { props: { visible: true, isBatch: false }, attachTo: document.body })
+    await nextTick()
+    const answer = dialog.error('导出失败')
+    await nextTick()
+    await escape()
+    expect(dialog.dialogState.visible).toBe(false)
+    expect(exportDialog.emitted('close')).toBeUndefined()
+    expect(await answer).toBe(false)
+    await escape()
+    expect(exportDialog.emitted('close')).toHaveLength(1)
+    exportDialog.unmount()
+  })
+})
+
 describe('ExportOptionsDialog', () => {
   it('emits the format with both flags for pdf, only the format for csv, and keeps the boxes', async () => {
     const w = mount(ExportOptionsDialog, { props: { visible: true, isBatch: false }, attachTo: document.body })

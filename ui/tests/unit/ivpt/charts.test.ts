@@ -102,8 +102,21 @@ describe('interval cards', () => {
     expect(card.bar).toBeNull()
     expect(card.point).toBeNull()
     expect(card.note.lines[0]).toBe('无法估计处理效应')
-    expect(card.pointLine.text).toBe('GMR 点估计: N/A')
-    expect(card.ciLine.text).toBe('90% CI: [N/A, N/A]')
+  })
+
+  // An end counts as beyond its limit by the conclusion's rule, and the note and the point's label
+  // write a figure with the digits that show it on its side of the limit.
+  it.each<[string, Parameters<typeof ivptResult>[0], string[], string, number]>([
+    ['ends just outside both limits', { pointEst: 1, ci90Lower: 0.7999, ci90Upper: 1.2501 }, [' - 下限: 0.7999 < 0.80', ' - 上限: 1.2501 > 1.25'], '1.000', 2],
+    ['a point estimate just below 0.8', { pointEst: 0.7999, ci90Lower: 0.75, ci90Upper: 0.85 }, [' - 下限: 0.750 < 0.80'], '0.7999', 1],
+    ['figures on the limits up to rounding', { pointEst: 0.7999999999999996, ci90Lower: 0.7999999999999996, ci90Upper: 1.2500000000000009 }, [], '0.800', 0],
+  ])('%s', (_case, over, endLines, pointLabel, overlays) => {
+    const card = intervalCard(ivptResult(over))
+    expect(card.note.lines.slice(1)).toEqual(endLines)
+    expect(card.note.tone).toBe(endLines.length > 0 ? 'out' : 'none')
+    expect(card.bar!.red).toBe(endLines.length > 0)
+    expect(card.overlays).toHaveLength(overlays)
+    expect(card.point!.label).toBe(pointLabel)
   })
 })
 

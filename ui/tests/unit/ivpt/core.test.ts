@@ -10,16 +10,24 @@ import {
   boundPasses,
   designOf,
   estimateFormed,
+  figurePlaces,
   intervalInRange,
   methodOf,
   pointInRange,
   shownResult,
 } from '../../../src/pages/IVPT/display'
 import { cellLogValue, findIvptColumns, mapImportToIvptData } from '../../../src/pages/IVPT/mapping'
-import { balancedByLabels, resultLabelNotice, unassignedLabelsOf, unassignedLabelsOfFile, unassignedLabelText } from '../../../src/pages/IVPT/labels'
+import {
+  balancedByLabels,
+  hasOwnDonors,
+  resultLabelNotice,
+  unassignedLabelsOf,
+  unassignedLabelsOfFile,
+  unassignedLabelText,
+} from '../../../src/pages/IVPT/labels'
 import { buildIvptFileResult, ivptSkipReasons, runIvptCalculation } from '../../../src/pages/IVPT/run'
 import { formatFixed, IVPT_SETTINGS_KEY, storedDecimalPlaces, useIvptSettings } from '../../../src/pages/IVPT/settings'
-import { fileResult, ivptResult, NO_INTERVAL } from './fixtures'
+import { fileResult, ivptResult, NO_INTERVAL, NOTICE, notice, ROW } from './fixtures'
 
 describe('fmt', () => {
   it.each([
@@ -145,6 +153,36 @@ describe('mapImportToIvptData', () => {
 
 // ---------------------------------------------------------------- run
 
+describe('the notice on rows labelled neither T nor R', () => {
+  const one = (row: number, label: string) => ({ count: 1, first: [{ row, label }] })
+  it.each([
+    ['balanced', one(6, 'R '), true, false, notice(1, `（${ROW(6)} "R "）`, NOTICE.balanced)],
+    ['balanced, a donor of its own', one(6, 'X'), true, true, notice(1, `（${ROW(6)} "X"）`, NOTICE.balanced)],
+    ['unbalanced', one(6, 'R '), false, false, notice(1, `（${ROW(6)} "R "）`, NOTICE.unbalanced)],
+    ['unbalanced, a donor of its own', one(12, 'x'), false, true, notice(1, `（${ROW(12)} "x"）`, NOTICE.unbalancedOwnDonor)],
+    // as the file writes it: quote marks and backslashes are not escaped
+    ['a quote mark', one(15, 'R"引号\\'), true, false, notice(1, `（${ROW(15)} "R"引号\\"）`, NOTICE.balanced)],
+    // characters nobody can see are escaped; blanks stay as they are
+    [
+      'invisible characters',
+      { count: 3, first: [{ row: 3, label: 'R\t' }, { row: 4, label: ' T\u200b' }, { row: 5, label: 'a\u0000\r\n' }] },
+      true,
+      false,
+      notice(3, `（${ROW(3)} "R\\t"、${ROW(4)} " T\\u200b"、${ROW(5)} "a\\u0000\\r\\n"）`, NOTICE.balanced),
+    ],
+    [
+      'a cut label and more rows than named',
+      { count: 7, first: [{ row: 1048576, label: 'Y'.repeat(32), cut: true as const }] },
+      false,
+      false,
+      notice(7, `（${ROW(1048576)} "${'Y'.repeat(32)}…" 等）`, NOTICE.unbalanced),
+    ],
+    ['no row named (a damaged record)', { count: 2, first: [] }, false, false, notice(2, '', NOTICE.unbalanced)],
+  ])('%s', (_name, found, balanced, ownDonors, expected) => {
+    expect(unassignedLabelText(found, { balanced, ownDonors })).toBe(expected)
+  })
+})
+
 describe('rows whose label counts as neither product', () => {
   // Labels upper-cased with the full case mapping and compared whole, never trimmed.
   const labels: Array<[unknown, boolean]> = [
@@ -179,17 +217,16 @@ describe('rows whose label counts as neither product', () => {
     const named = unassignedLabelsOfFile(file as never)!
     const expected = labels.flatMap(([label, neither], k) => (neither ? [{ row: rowIndex(k), label: label === null ? '' : String(label) }] : []))
     expect(named.found).toEqual({ count: expected.length, first: expected.slice(0, 5) })
-    // one row per donor: the T and R rows all count 1
-    expect(named.balanced).toBe(true)
-    expect(unassignedLabelText(named.found, false)).toBe(
-      '有 8 行的制剂标签既不是 T 也不是 R（第 6 行 "R "、第 7 行 " T"、第 8 行 "T1"、第 9 行 "REF"、第 10 行 "ß" 等），' +
-        '这些行按参比制剂计入例数、自由度和回归，数据按不平衡设计计算，所有结果都会因此改变；如非有意，请在文件中改为 T 或 R 后重新计算',
+    // one row per donor: the T and R rows all count 1; each other label is a donor of its own
+    expect(named.context).toEqual({ balanced: true, ownDonors: true })
+    expect(unassignedLabelText(named.found, named.context)).toBe(
+      notice(8, `（${ROW(6)} "R "、${ROW(7)} " T"、${ROW(8)} "T1"、${ROW(9)} "REF"、${ROW(10)} "ß" 等）`, NOTICE.balanced),
     )
     // the same comparison as the rows sent: the test and reference rows keep their labels
     expect(mapImportToIvptData(file as never).map((r) => r.treat).slice(0, 4)).toEqual(['T', 't', 'r', 'R '])
   })
 
-  it('names only rows the calculation keeps, cuts long labels and shows control characters', () => {
+  it('names only rows the calculation keeps and cuts long labels', () => {
     const rows: IvptDataRow[] = [
       { donor: 1, replicate: 1, treat: 'X', amt: 0, jmax: 1 }, // no log value for AMT: dropped by the calculation
       { donor: 1, replicate: 2, treat: 'X', amt: 0, jmax: 1, lamt: -0.5 }, // a supplied log value keeps it
@@ -199,10 +236,6 @@ describe('rows whose label counts as neither product', () => {
     ]
     const found = unassignedLabelsOf(rows, [2, 3, 4, 5, 6])
     expect(found).toEqual({ count: 3, first: [{ row: 3, label: 'X' }, { row: 4, label: 'R\t' }, { row: 5, label: 'Y'.repeat(32), cut: true }] })
-    expect(unassignedLabelText(found, true)).toBe(
-      `有 3 行的制剂标签既不是 T 也不是 R（第 3 行 "X"、第 4 行 "R\\t"、第 5 行 "${'Y'.repeat(32)}…"），` +
-        '这些行计入总例数和供体数，但不计入受试制剂或参比制剂的均值、变异和置信区间；如非有意，请在文件中改为 T 或 R 后重新计算',
-    )
   })
 
   it.each([
@@ -215,6 +248,25 @@ describe('rows whose label counts as neither product', () => {
   ])('the design of %s is balanced: %s', (_name, treats, balanced) => {
     const rows = treats.map((treat, k) => ({ donor: k < 4 ? 1 : 2, replicate: 1, treat, amt: 1, jmax: 1 }))
     expect(balancedByLabels(rows)).toBe(balanced)
+  })
+
+  it.each([
+    ['an "X" beside T and R rows', [[1, 'R'], [1, 'T'], [1, 'X']], false],
+    ['a donor with "X" rows only', [[1, 'R'], [1, 'T'], [2, 'X'], [2, 'r ']], true],
+    ['no other label', [[1, 'R'], [2, 't']], false],
+  ])('%s: a donor of its own %s', (_name, rows, own) => {
+    expect(hasOwnDonors(rows.map(([donor, treat]) => ({ donor: donor as number, treat: treat as string })))).toBe(own)
+  })
+
+  it('takes a donor whose test and reference rows the calculation drops as a donor of its own', () => {
+    const headers = ['donor', 'replicate', 'treat', 'AMT', 'Jmax']
+    const rows = [
+      [1, 1, 'R', 1, 1],
+      [1, 1, 'T', 1, 1],
+      [2, 1, 'T', 0, 1], // no log value for AMT: dropped
+      [2, 1, 'X', 1, 1],
+    ]
+    expect(unassignedLabelsOfFile(importFile(headers, rows, null, 'd.csv') as never)!.context).toEqual({ balanced: true, ownDonors: true })
   })
 
   it('finds nothing without a treat column or when every label is T or R', () => {
@@ -321,8 +373,7 @@ describe('runIvptCalculation', () => {
     const [labelled, plain] = outcome!.results
     expect(labelled.unassignedLabels).toEqual({ count: 1, first: [{ row: 4, label: 'R ' }] })
     expect('unassignedLabels' in plain).toBe(false)
-    const text =
-      '有 1 行的制剂标签既不是 T 也不是 R（第 4 行 "R "），这些行按参比制剂计入例数、自由度和回归，数据按不平衡设计计算，所有结果都会因此改变；如非有意，请在文件中改为 T 或 R 后重新计算'
+    const text = notice(1, `（${ROW(4)} "R "）`, NOTICE.unbalanced)
     expect(resultLabelNotice(labelled)).toBe(text)
 
     const stored = JSON.parse(JSON.stringify((s.records[0] as { resultData: unknown[] }).resultData))
@@ -331,9 +382,15 @@ describe('runIvptCalculation', () => {
     // a record stored before the rows were kept shows nothing; a damaged one names what it can
     const { unassignedLabels: _kept, ...older } = stored[0]
     expect(resultLabelNotice(restoredIvptResults([older])[0])).toBeNull()
-    expect(resultLabelNotice({ ...labelled, unassignedLabels: { count: 2, first: [{ row: '4' }, null] } })).toBe(
-      '有 2 行的制剂标签既不是 T 也不是 R，这些行按参比制剂计入例数、自由度和回归，数据按不平衡设计计算，所有结果都会因此改变；如非有意，请在文件中改为 T 或 R 后重新计算',
-    )
+    expect(resultLabelNotice({ ...labelled, unassignedLabels: { count: 2, first: [{ row: '4' }, null] } })).toBe(notice(2, '', NOTICE.unbalanced))
+    // a donor of its own is read from the raw rows; without them the notice claims nothing about SWR
+    const rawData = [...labelled.details.jmax.rawData!, { donor: 9, replicate: 1, treat: 'X', value: 1, logValue: 0 }]
+    const withDonor = { ...labelled, details: { amt: labelled.details.amt, jmax: { ...labelled.details.jmax, rawData } } }
+    const withoutRows = { ...labelled, details: { amt: { dataType: 'Unbalanced' }, jmax: { dataType: 'Unbalanced' } } }
+    expect([withDonor, withoutRows].map((r) => resultLabelNotice(r as never))).toEqual([
+      notice(1, `（${ROW(4)} "R "）`, NOTICE.unbalancedOwnDonor),
+      notice(1, `（${ROW(4)} "R "）`, NOTICE.unbalancedOwnDonor),
+    ])
     expect([{ count: 0, first: [] }, { count: 1 }, 'x'].map((kept) => resultLabelNotice({ ...labelled, unassignedLabels: kept } as never))).toEqual([null, null, null])
   })
 
@@ -360,6 +417,32 @@ describe('display rules', () => {
     expect([0, -0.01, 0.01, null].map((ub) => boundPasses({ ub }))).toEqual([true, true, false, false])
     expect(designOf(undefined, { dataType: 'Unbalanced' })).toBe('Unbalanced')
     expect(designOf({ dataType: '' } as never, undefined)).toBe('Unknown')
+  })
+
+  // The calculation counts a figure within 1e-12 (relative) of a limit as on it; the marks agree.
+  it('counts a figure beside a limit by rounding only as on it, as the calculation does', () => {
+    const inRange = [0.7999999999999996, 1.2500000000000009, 0.8 * (1 - 0.5e-12), 0.8 * (1 - 2e-12), 1.25 * (1 + 2e-12)]
+    expect(inRange.map((p) => pointInRange({ pointEst: p }))).toEqual([true, true, true, false, false])
+    expect(intervalInRange({ ci90Lower: 0.7999999999999996, ci90Upper: 1.2500000000000009 })).toBe(true)
+    expect(intervalInRange({ ci90Lower: 0.8 * (1 - 2e-12), ci90Upper: 1.0 })).toBe(false)
+    expect(intervalInRange({ ci90Lower: 0.9, ci90Upper: Number.NaN })).toBe(false)
+  })
+
+  // Beside its mark a figure reads on the same side of its limit as the mark: more decimals where
+  // the setting's would show a failing figure as the limit itself (or inside it), never fewer.
+  it.each<[string, Partial<IvptResult>, number, [string, string, string]]>([
+    ['usual figures keep the setting', { pointEst: 1.077884, ci90Lower: 0.920495, ci90Upper: 1.262182 }, 2, ['1.08', '0.92', '1.26']],
+    ['a point estimate of 0.7999 shown as 0.8', { pointEst: 0.7999, ci90Lower: 0.7, ci90Upper: 0.9 }, 2, ['0.7999', '0.7', '0.9']],
+    ['interval ends shown as their limits', { pointEst: 1, ci90Lower: 0.79995, ci90Upper: 1.2500001 }, 3, ['1', '0.79995', '1.2500001']],
+    ['on the limits up to rounding: the usual digits', { pointEst: 0.7999999999999996, ci90Lower: 0.7999999999999996, ci90Upper: 1.2500000000000009 }, 6, ['0.8', '0.8', '1.25']],
+    ['0 decimals read a failing 0.7 as 1', { pointEst: 0.7, ci90Lower: 0.6, ci90Upper: 0.9 }, 0, ['0.7', '0.6', '1']],
+    ['1 decimal reads a passing 1.25 as 1.3', { pointEst: 1.25, ci90Lower: 1.1, ci90Upper: 1.25 }, 1, ['1.25', '1.1', '1.25']],
+    ['a failing 1.26 already reads outside', { pointEst: 1.26, ci90Lower: 1.1, ci90Upper: 1.26 }, 1, ['1.3', '1.1', '1.3']],
+    ['missing figures', { pointEst: null, ci90Lower: null, ci90Upper: null }, 2, ['N/A', 'N/A', 'N/A']],
+  ])('%s', (_case, figures, places, expected) => {
+    const r = ivptResult(figures)
+    const p = figurePlaces(r, places)
+    expect([formatFixed(r.pointEst, p.pointEst), formatFixed(r.ci90Lower, p.ci90Lower), formatFixed(r.ci90Upper, p.ci90Upper)]).toEqual(expected)
   })
 
   it('shows the stand-ins of a result without an interval as missing', () => {

@@ -80,3 +80,22 @@ export const NO_INTERVAL: Partial<IvptResult> = {
   tValue95: 0,
   beConclusion: false,
 }
+
+// The texts of the notice on rows labelled neither T nor R, written out here (not built from the
+// page's pieces). "第 15 行" carries
+// no-break spaces so that a line never breaks inside a row reference.
+export const ROW = (n: number) => `第\u00a0${n}\u00a0行`
+export const NOTICE = {
+  balanced:
+    '平衡设计下，它们计入总例数 N_total、供体数 N_donors 和原始数据；' +
+    '不影响 N_test、N_ref、SWR、均值、点估计、SE、df、置信区间、上界和结论',
+  unbalanced:
+    '非平衡设计下，它们计入总例数 N_total、供体数 N_donors 和原始数据，并以处理列取 0 进入回归，' +
+    '均值、点估计、SE、df、置信区间、上界和结论都由这一回归得出；不影响 N_test、N_ref 和 SWR',
+  unbalancedOwnDonor:
+    '非平衡设计下，它们计入总例数 N_total、供体数 N_donors 和原始数据，并以处理列取 0 进入回归，' +
+    '均值、点估计、SE、df、置信区间、上界和结论都由这一回归得出；不影响 N_test 和 N_ref；' +
+    'SWR 只由 R 行计算，但只有这些行的供体也计入其自由度 N_ref − N_donors',
+}
+export const notice = (count: number, listed: string, effect: string) =>
+  `有 ${count} 行的制剂标签既不是 T 也不是 R${listed}，既不属于受试制剂也不属于参比制剂：${effect}；如非有意，请在文件中改为 T 或 R 后重新计算`

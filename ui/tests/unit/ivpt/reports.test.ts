@@ -64,6 +64,16 @@ describe('CSV report', () => {
     const lines = buildIvptCsv(fileResult({}, NO_INTERVAL)).split('\n')
     expect(lines[1]).toBe('AMT,0.141421,N/A,N/A,N/A,N/A,,N/A,N/A,未通过')
   })
+
+  // Beside the conclusion a failing figure does not read as its limit: 0.7999 with 2 decimals is
+  // written 0.7999, not 0.8; a figure on the limit up to rounding passes and is written 0.8.
+  it('writes a failing figure that the setting would round onto its limit with the digits that decide it', () => {
+    localStorage.setItem(IVPT_SETTINGS_KEY, '{"decimalPlaces":2}')
+    const result = fileResult({}, { pointEst: 0.7999, ci90Lower: 0.7995, ci90Upper: 0.8003 }, { pointEst: 0.7999999999999996, ci90Lower: 0.7999999999999996 })
+    const [, amt, jmax] = buildIvptCsv(result).split('\n').map((l) => l.split(','))
+    expect([amt[5], amt[7], amt[8]]).toEqual(['0.7999', '0.799', '0.8'])
+    expect([jmax[5], jmax[7]]).toEqual(['0.8', '0.8'])
+  })
 })
 
 describe('Excel report', () => {
@@ -178,6 +188,14 @@ describe('Excel report', () => {
     let found: ExcelJS.Cell | undefined
     process.eachRow((r) => r.eachCell((c) => (c.value === '否 → 未通过 SABE 上界检验' ? (found = c) : undefined)))
     expect(found?.font.color?.argb).toBe('FFDC2626')
+  }, LONG)
+
+  it('states a failing point estimate with the digits that decide it in the worked steps and the summary', async () => {
+    localStorage.setItem(IVPT_SETTINGS_KEY, '{"decimalPlaces":2}')
+    const book = await workbook(fileResult({}, { swr: 0.4, ub: -0.01, pointEst: 0.7999 }), { includeRawData: false, includeCalculationProcess: true })
+    const values = book.getWorksheet('计算过程')!.getSheetValues().flat()
+    expect(values).toContain('否 (GMR = 0.7999)')
+    expect((book.getWorksheet('统计结果')!.getRow(5).values as unknown[])[7]).toBe(0.7999)
   }, LONG)
 })
 

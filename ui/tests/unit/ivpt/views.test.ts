@@ -16,12 +16,13 @@ import CalculationConfigDialog from '../../../src/pages/IVPT/CalculationConfigDi
 import DataPreview from '../../../src/pages/IVPT/DataPreview.vue'
 import DataVisualization from '../../../src/pages/IVPT/DataVisualization.vue'
 import EndpointCard from '../../../src/pages/IVPT/EndpointCard.vue'
+import IntervalCard from '../../../src/pages/IVPT/IntervalCard.vue'
 import ProcessSection from '../../../src/pages/IVPT/ProcessSection.vue'
 import ResultDetail from '../../../src/pages/IVPT/ResultDetail.vue'
 import ResultList from '../../../src/pages/IVPT/ResultList.vue'
 import { IVPT_SETTINGS_KEY, useIvptSettings } from '../../../src/pages/IVPT/settings'
 import type { ImportedFile } from '../../../src/api/importTypes'
-import { fileResult, ivptResult, NO_INTERVAL } from './fixtures'
+import { fileResult, ivptResult, NO_INTERVAL, NOTICE, notice, ROW } from './fixtures'
 
 beforeEach(() => {
   localStorage.clear()
@@ -84,6 +85,16 @@ describe('EndpointCard', () => {
     await flushPromises()
     expect(field(w, 'swr')).toBe('0.14')
   })
+
+  it('writes a failing figure that the setting would round onto its limit with the digits that decide it', async () => {
+    useIvptSettings().setDecimalPlaces(2)
+    const failing = ivptResult({ swr: 0.3, ub: -0.01, pointEst: 0.7999, ci90Lower: 0.7995, ci90Upper: 0.8003, beConclusion: false })
+    const w = mount(EndpointCard, { props: { result: failing, title: 'AMT', tone: 'emerald' } })
+    expect([field(w, 'pointEst'), field(w, 'point-check'), field(w, 'ci90')]).toEqual(['0.7999', '✗ 超出接受范围', '[0.799, 0.8] ✗'])
+    // On the limit up to rounding the figure passes and reads as the limit.
+    await w.setProps({ result: ivptResult({ swr: 0.3, ub: -0.01, pointEst: 0.7999999999999996, beConclusion: true }) })
+    expect([field(w, 'pointEst'), field(w, 'point-check')]).toEqual(['0.8', '✓ 在接受范围内'])
+  })
 })
 
 describe('worked steps', () => {
@@ -106,6 +117,32 @@ describe('worked steps', () => {
     expect(tiles[7]).toBe('0.25')
     await w.get('[data-process-toggle]').trigger('click')
     expect(w.emitted('toggle')).toHaveLength(1)
+  })
+
+  // The GMR and the interval limits beside the conclusion get the digits that decide them: with
+  // the setting's decimals a failing figure would read as its limit.
+  const SABE = { swr: 0.3, ub: -0.01 }
+  const GMR_FAILS = 'Conclusion: Upper Bound ≤ 0 (PASS) AND GMR out of range (FAIL)'
+  it.each<[string, number, Parameters<typeof ivptResult>[0], Record<string, string>]>([
+    ['a GMR just below 0.8', 2, { ...SABE, pointEst: 0.7999 }, { gmr: '0.7999', 'sabe-conclusion': GMR_FAILS }],
+    ['a GMR below 0.8 by 1e-7, at the default 6 decimals', 6, { ...SABE, pointEst: 0.7999999 }, { gmr: '0.7999999', 'sabe-conclusion': GMR_FAILS }],
+    ['limits just outside', 2, { ci90Lower: 0.7999, ci90Upper: 1.2501 }, { 'ci-lower': '0.7999', 'ci-upper': '1.2501', 'abe-conclusion': 'Conclusion: CI outside limits (FAIL)' }],
+    [
+      'a GMR on the limit up to rounding',
+      2,
+      { ...SABE, pointEst: 0.7999999999999996 },
+      { gmr: '0.8', 'sabe-conclusion': 'Conclusion: Upper Bound ≤ 0 (PASS) AND 0.8 ≤ GMR ≤ 1.25 (PASS)' },
+    ],
+    [
+      'limits on the limits up to rounding',
+      2,
+      { ci90Lower: 0.7999999999999996, ci90Upper: 1.2500000000000009 },
+      { 'ci-lower': '0.8', 'ci-upper': '1.25', 'abe-conclusion': 'Conclusion: CI within [0.8, 1.25] (PASS)' },
+    ],
+  ])('writes %s with the digits that decide it', (_case, places, over, shown) => {
+    useIvptSettings().setDecimalPlaces(places)
+    const w = mount(ProcessSection, { props: { result: ivptResult(over), number: '1', tone: 'indigo', open: true } })
+    expect(Object.fromEntries(Object.keys(shown).map((name) => [name, step(w, name)]))).toEqual(shown)
   })
 
   it('states the ABE interval check', () => {
@@ -214,16 +251,14 @@ describe('DataPreview', () => {
     const w = mount(DataPreview, { props: { file: labelled(['T', 'T', 'R', 'R', 'T', 't', 'r', 'R ']) } })
     await flushPromises()
     const box = () => w.get('[data-testid="ivpt-preview-label-box"]')
-    expect(box().element.textContent).toBe(
-      '有 1 行的制剂标签既不是 T 也不是 R（第 9 行 "R "），这些行按参比制剂计入例数、自由度和回归，数据按不平衡设计计算，所有结果都会因此改变；如非有意，请在文件中改为 T 或 R 后重新计算',
-    )
-    expect(box().classes()).toContain('whitespace-pre-wrap')
+    expect(box().element.textContent).toBe(notice(1, `（${ROW(9)} "R "）`, NOTICE.unbalanced))
+    // blanks in a label stay visible; a line may break inside a long label but not inside "第 9 行"
+    expect(box().classes()).toEqual(expect.arrayContaining(['whitespace-pre-wrap', 'wrap-anywhere']))
+    expect(box().classes()).not.toContain('break-all')
 
     // an extra row of another label leaves the design balanced: it counts in the totals only
     await w.setProps({ file: labelled(['T', 'T', 'R', 'R', 'T', 't', 'r', 'R', 'X']) })
-    expect(box().element.textContent).toBe(
-      '有 1 行的制剂标签既不是 T 也不是 R（第 10 行 "X"），这些行计入总例数和供体数，但不计入受试制剂或参比制剂的均值、变异和置信区间；如非有意，请在文件中改为 T 或 R 后重新计算',
-    )
+    expect(box().element.textContent).toBe(notice(1, `（${ROW(10)} "X"）`, NOTICE.balanced))
 
     await w.setProps({ file: labelled(['T', 'T', 'R', 'R', 'T', 't', 'r', 'R']) })
     expect(w.find('[data-testid="ivpt-preview-label-box"]').exists()).toBe(false)
@@ -232,15 +267,15 @@ describe('DataPreview', () => {
 
 describe('a result calculated with rows labelled neither T nor R', () => {
   const labels = { count: 7, first: [2, 3, 4, 5, 6].map((row) => ({ row, label: 'R ' })) }
-  const TEXT =
-    '有 7 行的制剂标签既不是 T 也不是 R（第 2 行 "R "、第 3 行 "R "、第 4 行 "R "、第 5 行 "R "、第 6 行 "R " 等），' +
-    '这些行按参比制剂计入例数、自由度和回归，数据按不平衡设计计算，所有结果都会因此改变；如非有意，请在文件中改为 T 或 R 后重新计算'
+  const TEXT = notice(7, `（${[2, 3, 4, 5, 6].map((n) => `${ROW(n)} "R "`).join('、')} 等）`, NOTICE.unbalanced)
   const labelled = () => fileResult({ unassignedLabels: labels }, { dataType: 'Unbalanced' }, { dataType: 'Unbalanced' })
 
   it('names them in the detail and marks its line in the list; a result without them shows neither', async () => {
     const detail = mount(ResultDetail, { props: { result: labelled() } })
     await flushPromises()
-    expect(detail.get('[data-testid="ivpt-result-label-box"]').element.textContent).toBe(TEXT)
+    const box = detail.get('[data-testid="ivpt-result-label-box"]')
+    expect(box.element.textContent).toBe(TEXT)
+    expect(box.classes()).toEqual(expect.arrayContaining(['whitespace-pre-wrap', 'wrap-anywhere']))
     const list = mount(ResultList, { props: { results: [labelled(), fileResult()] } })
     const marks = list.findAll('[data-cell="labels"]')
     expect(marks.map((m) => [m.text(), m.attributes('title')])).toEqual([['7 行标签非 T/R', TEXT]])
@@ -269,5 +304,19 @@ describe('DataVisualization', () => {
     await flushPromises()
     expect(empty.find('[data-testid="ivpt-raw-charts"]').exists()).toBe(false)
     expect(empty.findAll('[data-interval-card]')).toHaveLength(2)
+  })
+})
+
+describe('IntervalCard', () => {
+  const line = (w: ReturnType<typeof mount>, name: string) => w.get(`[data-card="${name}"]`).text().replace(/\s+/g, ' ')
+
+  it('writes its figures with 3 decimals, more where 3 would read as the limit beside ✗', () => {
+    const usual = mount(IntervalCard, { props: { result: ivptResult(), title: 'AMT', tone: 'emerald' } })
+    expect([line(usual, 'point-line'), line(usual, 'ci-line')]).toEqual(['GMR 点估计: 1.078✓ 在范围内', '90% CI: [0.920, 1.262](超出等效范围)'])
+    const failing = ivptResult({ pointEst: 0.79996, ci90Lower: 0.79991, ci90Upper: 0.80001 })
+    const w = mount(IntervalCard, { props: { result: failing, title: 'AMT', tone: 'emerald' } })
+    expect([line(w, 'point-line'), line(w, 'ci-line')]).toEqual(['GMR 点估计: 0.79996✗ 超出范围', '90% CI: [0.7999, 0.800](超出等效范围)'])
+    const none = mount(IntervalCard, { props: { result: ivptResult(NO_INTERVAL), title: 'AMT', tone: 'emerald' } })
+    expect([line(none, 'point-line'), line(none, 'ci-line')]).toEqual(['GMR 点估计: N/A✗ 超出范围', '90% CI: [N/A, N/A](无法估计处理效应)'])
   })
 })

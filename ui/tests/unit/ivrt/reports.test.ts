@@ -65,6 +65,14 @@ describe('CSV report', () => {
     details.testCv = null
     expect(renderReportCsvText(buildIvrtModel(itemOf(details))).split('\r\n')).toContain('CV%,N/A')
   })
+
+  it('writes a failing interval end with the digits that decide it beside FAIL', () => {
+    const details = smallResult()
+    details.stage1 = { ...details.stage1, ci90LowerPct: 74.999, ci90UpperPct: 133.33000000000015, pass: false }
+    details.finalPass = false
+    const lines = renderReportCsvText(buildIvrtModel(itemOf(details))).split('\r\n')
+    expect(lines).toEqual(expect.arrayContaining(['90%CI下限,74.999%', '90%CI上限,133.33%', '结论,FAIL']))
+  })
 })
 
 describe('Excel report', () => {

@@ -5,7 +5,8 @@ import { intervalBarGeometry, intervalLabelLefts, ratioChartOption, releaseChart
 import { productCards, ratioChips, ratioMatrix } from '../../../src/pages/IVRT/detailView'
 import IvrtResultList from '../../../src/pages/IVRT/IvrtResultList.vue'
 import IvrtSlopeCard from '../../../src/pages/IVRT/IvrtSlopeCard.vue'
-import { fixed, meanRatioText, significant } from '../../../src/pages/IVRT/numberText'
+import IvrtIntervalBar from '../../../src/pages/IVRT/IvrtIntervalBar.vue'
+import { fixed, intervalEndText, meanRatioText, percentInRange, ratioInRange, significant } from '../../../src/pages/IVRT/numberText'
 import type { IvrtResultItem } from '../../../src/pages/IVRT/run'
 import { smallResult } from './fixtures'
 
@@ -35,6 +36,37 @@ describe('number texts', () => {
 
   it('writes missing values as N/A', () => {
     expect([fixed(null), fixed(Number.NaN, 2), fixed(1.23456, 2)]).toEqual(['N/A', 'N/A', '1.23'])
+  })
+
+  // An interval end beside the verdict reads on the same side of its limit as the verdict: 2
+  // decimals, more where 2 would show a failing end as the limit itself.
+  it.each<[string, number | null, 'lower' | 'upper', string]>([
+    ['a usual lower end', 89.861, 'lower', '89.86%'],
+    ['74.999 % fails: not 75.00%', 74.999, 'lower', '74.999%'],
+    ['74.9999 % fails', 74.9999, 'lower', '74.9999%'],
+    ['74.99 % fails and reads so', 74.99, 'lower', '74.99%'],
+    ['75 % up to rounding passes: the usual digits', 74.99999999999993, 'lower', '75.00%'],
+    ['133.331 % fails: not 133.33%', 133.331, 'upper', '133.331%'],
+    ['133.33 % up to rounding passes', 133.33000000000015, 'upper', '133.33%'],
+    ['a usual upper end', 133, 'upper', '133.00%'],
+    ['missing', null, 'lower', 'N/A'],
+  ])('%s', (_case, pct, end, text) => {
+    expect(intervalEndText(pct, end)).toBe(text)
+  })
+
+  it('counts a ratio or per cent beside a limit by rounding only as on it, as the verdict does', () => {
+    expect([74.99999999999993, 133.33000000000015, 75 * (1 - 2e-12), 133.33 * (1 + 2e-12), Number.NaN].map(percentInRange)).toEqual([true, true, false, false, false])
+    expect([0.7499999999999993, 1.3333000000000015, 0.7499, null].map(ratioInRange)).toEqual([true, true, false, false])
+  })
+})
+
+describe('IvrtIntervalBar', () => {
+  it('writes a failing end with the digits that decide it beside FAIL', () => {
+    const stage = { ...smallResult().stage1, ci90LowerPct: 74.999, ci90UpperPct: 120, pass: false }
+    const w = mount(IvrtIntervalBar, { props: { stage } })
+    expect(w.findAll('[data-testid="ivrt-interval-value"]').map((e) => e.text())).toEqual(['74.999%', '120.00%'])
+    expect(w.text()).toContain('90% CI: [74.999%, 120.00%]')
+    expect(w.text()).toContain('第一阶段 FAIL')
   })
 })
 
@@ -161,6 +193,20 @@ describe('chart options', () => {
     expect(tip([{ seriesName: 'T 平均曲线', value: [1, 10], marker: '●' }])).toBe('<strong>t = 1h</strong><br/>● T 平均曲线: <strong>10.0</strong> μg/cm²<br/>')
   })
 
+  // The pins name an interval end with 2 decimals and label it with 1, more where those would read
+  // as the other side of its limit than the verdict.
+  it.each<[string, number, number, [string, string, string, string]]>([
+    ['usual ends', 900 / 11, 100, ['CI下限: 81.82%', '81.8%', 'CI上限: 100.00%', '100.0%']],
+    ['ends just outside both limits', 74.999, 133.34, ['CI下限: 74.999%', '74.999%', 'CI上限: 133.34%', '133.34%']],
+    ['a lower end that 1 decimal would show as 75', 74.96, 120, ['CI下限: 74.96%', '74.96%', 'CI上限: 120.00%', '120.0%']],
+    ['ends on the limits up to rounding: the usual digits', 74.99999999999993, 133.33000000000015, ['CI下限: 75.00%', '75.0%', 'CI上限: 133.33%', '133.3%']],
+  ])('pins of the ratio chart: %s', (_case, lowerPct, upperPct, texts) => {
+    const r = smallResult()
+    r.stage1 = { ...r.stage1, ci90LowerPct: lowerPct, ci90UpperPct: upperPct }
+    const pins = seriesOf(ratioChartOption(r))[0].markPoint!.data as Array<{ name: string; label: { formatter: string } }>
+    expect(pins.flatMap((p) => [p.name, p.label.formatter])).toEqual(texts)
+  })
+
   it('tells the interval ends in the ratio tooltip', () => {
     const tip = tooltipOf(ratioChartOption(smallResult()))
     expect(tip({ componentType: 'series', value: [1, 81.818] })).toBe('<strong>第 1 个</strong> ★ CI端点<br/>比值: <strong>81.82%</strong>')
@@ -191,5 +237,18 @@ describe('IvrtResultList', () => {
     expect(list.emitted('showDetail')).toEqual([[results[1]], [results[0]]])
     await list.find('[data-testid="ivrt-export-all"]').trigger('click')
     expect(list.emitted('exportAll')).toHaveLength(1)
+  })
+
+  // The list writes the interval as the detail does beside its verdict.
+  it.each<[string, number, number, boolean, string]>([
+    ['a lower end just below 75 %', 74.999, 120, false, '[74.999%, 120.00%]'],
+    ['an upper end just above 133.33 %', 90, 133.331, false, '[90.00%, 133.331%]'],
+    ['ends on the limits up to rounding', 74.99999999999993, 133.33000000000015, true, '[75.00%, 133.33%]'],
+  ])('writes %s with the digits that decide it', (_case, lowerPct, upperPct, pass, text) => {
+    const details = smallResult()
+    details.stage1 = { ...details.stage1, ci90LowerPct: lowerPct, ci90UpperPct: upperPct, pass }
+    const list = mount(IvrtResultList, { props: { results: [{ ...item('a.csv', '1.0000', pass), details }] } })
+    expect(list.get('[data-testid="ivrt-result-interval"]').text()).toBe(text)
+    expect(list.get('[data-testid="ivrt-result-status"]').text()).toBe(pass ? '通过' : '需复核')
   })
 })

@@ -174,6 +174,26 @@ describe('runPbeCalculation', () => {
   })
 })
 
+describe('a run without some rows of its file', () => {
+  it('names them in the item and in the history record, and shows them again when reopened', async () => {
+    const { page } = await mountPage()
+    BOOKS['/d/one-bad.csv'] = [{ name: 'one-bad', rows: [...smallSheet().rows, ['B1', 2, 'M', 'REF', -4.1]] as WorkbookSheet['rows'] }]
+    await add(page, '/d/one-bad.csv')
+    await page.run()
+    await settle()
+    const leftOutRows = { count: 1, lines: ['第 26 行，"In vitro measurement" 列，值 "-4.1"：测量值必须为正数'] }
+    expect(page.view.results.value[0].leftOutRows).toEqual(leftOutRows)
+    const [record] = useHistoryStore().records
+    expect((record.resultData[0] as { leftOutRows?: unknown }).leftOutRows).toEqual(leftOutRows)
+
+    // Reopened from what local storage holds.
+    setActivePinia(createPinia())
+    const reopened = await mountPage(`/pbe?historyId=${record.id}`)
+    await settle()
+    expect(reopened.page.view.selected.value?.leftOutRows).toEqual(leftOutRows)
+  })
+})
+
 describe('reopening a history entry', () => {
   it('shows a stored PBE entry without calculating, and ignores entries of other types', async () => {
     setActivePinia(createPinia())

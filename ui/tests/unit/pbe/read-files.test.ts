@@ -56,10 +56,14 @@ describe('readPbeFiles', () => {
       headerErrors: ['提示: 使用降级模式读取,仅读取了第一个工作表', '未能读取全部工作表的原因: 文件 only-help.xlsx 中没有数据工作表'],
       expectedHeaders: ['Batches', 'Container', 'Stage', 'Product', 'Measurement'],
       actualHeaders: ['Batches', 'Container', 'Stage', 'Product', 'Measurement'],
-      rowErrors: [],
+      // The rows are checked as on a sheet read; the sheet is not named.
+      rowErrors: [
+        { row: 3, column: 'Container', message: '容器编号必须是正整数', value: '' },
+        { row: 3, column: 'Stage', message: '阶段不能为空', value: '' },
+      ],
       totalRows: 3,
-      validRows: 2,
-      invalidRows: 0,
+      validRows: 1,
+      invalidRows: 1,
     })
     // Empty cells of the first-sheet reader are left out of the rows.
     expect(a.data[1]).toEqual({ Batches: 1, Product: 'TEST', Measurement: 3 })

@@ -13,7 +13,9 @@ import type { DialogService, NativeAccess } from '../../../src/reports/exportRoa
 import { setCjkFontLoader } from '../../../src/reports/pdfFont'
 import { buildPbeCsv, buildPbeReportBytes } from '../../../src/reports/pbe/build'
 import { buildPbeReport, exportPbeBatch, exportPbeResult, pbeExportFileName } from '../../../src/reports/pbe/export'
+import { fallbackRecord } from '../../../src/pages/PBE/readFiles'
 import { parsePbeWorkbook } from '../../../src/pages/PBE/workbook'
+import { importResult } from '../support/importResult'
 import { pbeResultItem, templateWorkbook } from './fixtures'
 
 const FONT = join(__dirname, '../../../src/reports/fonts/wqy-microhei-gbk.ttf')
@@ -154,8 +156,33 @@ describe('Excel report', () => {
 })
 
 describe('raw rows under a repeated header', () => {
+  const HEADER = ['Batches', 'Container', 'Stage', 'Product', 'Measurement', 'Measurement']
+  const ROWS = [['B1', 1, 'B', 'REF', 1.11, 9.91]]
+  it.each([
+    ['all sheets', () => parsePbeWorkbook([{ name: 'S', rows: [HEADER, ...ROWS] }], 'f.xlsx')],
+    [
+      'the first sheet',
+      () =>
+        fallbackRecord({
+          ...importResult('f.xlsx', [{ Batches: 'B1', Container: 1, Stage: 'B', Product: 'REF', Measurement: 1.11 }], HEADER),
+          columns: HEADER.map((header, c) => ({ column: c + 1, header, key: c < 5 ? header : null, cells: c < 5 ? null : [9.91] })),
+        }),
+    ],
+  ])(
+    'writes each column’s value under its own column, the second told apart (read from %s)',
+    async (_road, read) => {
+      const file = read()
+      const book = new ExcelJS.Workbook()
+      await book.xlsx.load((await buildPbeReportBytes(item({}, { rawData: file.data, rawHeaders: file.headers }), { format: 'excel', includeRawData: true })) as never)
+      const raw = book.getWorksheet('原始数据')!
+      expect((raw.getRow(4).values as unknown[]).slice(1)).toEqual(['#', ...HEADER.slice(0, 5), 'Measurement（第 6 列）'])
+      expect((raw.getRow(5).values as unknown[]).slice(1)).toEqual([1, 'B1', 1, 'B', 'REF', 1.11, 9.91])
+    },
+    SLOW,
+  )
+
   it(
-    'writes the value under the first of the columns only (as the page reads it), the other empty',
+    'writes an item stored with a repeated header text under the first of its columns only, the other empty',
     async () => {
       const headers = ['Batch', 'Container', 'Stage', 'Product', 'Value', 'Value']
       const rawData = [{ Batch: 'B1', Container: 1, Stage: 'B', Product: 'REF', Value: 2.5, Value_1: 9 }]

@@ -76,8 +76,7 @@ describe('a bad value is named by row, column and value', () => {
     const rows = smallSheet().rows.map((r, i) => (i === 2 ? [...r.slice(0, 4), '2,5'] : r))
     const file = parsePbeWorkbook([smallSheet('参比制剂'), { name: '受试制剂', firstRow: 2, rows }], 'book.xlsx')
     expect(file.validation.rowErrors.map(rowErrorLine)).toEqual([
-      '第 29 行（工作表 "受试制剂" 第 4 行）' +
-        '，"In vitro measurement" 列，值 "2,5"：测量值必须为正数（数值中有逗号：请用 "." 作小数点，不要用千位分隔符）',
+      '工作表 "受试制剂" 第 4 行，"In vitro measurement" 列，值 "2,5"：测量值必须为正数（数值中有逗号：请用 "." 作小数点，不要用千位分隔符）',
     ])
   })
 
@@ -139,5 +138,55 @@ describe('a run that fails on such a file', () => {
     const file = parsePbeWorkbook([smallSheet()], 'c.csv')
     const failure = await refusal(calculatePbeFile(file, async () => Promise.reject(new Error('参比制剂数据为空'))))
     expect(failure).toBe('文件 c.csv 计算失败: 参比制剂数据为空')
+  })
+})
+
+describe('a result calculated without some rows', () => {
+  const RESULT = templateResult as unknown as PbeResult
+  const calculate = vi.fn(async (_input: PbeInput) => structuredClone(RESULT))
+
+  it.each<[string, unknown[][], number, string[]]>([
+    ['one negative measurement', [['B1', 2, '中期', 'R', -4.1]], 1, ['第 26 行，"检测值" 列，值 "-4.1"：测量值必须为正数']],
+    [
+      'seven rows: the first five named, each by its first finding',
+      [
+        ['B1', 1, '初期', 'Placebo', 3],
+        ['B1', 2, '初期', 'R', 'abc'],
+        ['B1', 3, '初期', null, 0],
+        ['B1', 4, '初期', 'R', null],
+        ['B1', 5, '初期', 'R', '3,05'],
+        ['B1', 6, '初期', 'R', 0],
+        ['B1', 7, '初期', 'R', -1],
+      ],
+      7,
+      [
+        '第 26 行，"制剂类型" 列，值 "Placebo"：产品类型必须是 REF 或 TEST',
+        '第 27 行，"检测值" 列，值 "abc"：测量值必须为正数',
+        '第 28 行，"制剂类型" 列，值为空：产品类型不能为空',
+        '第 29 行，"检测值" 列，值为空：测量值必须为正数',
+        '第 30 行，"检测值" 列，值 "3,05"：测量值必须为正数（数值中有逗号：请用 "." 作小数点，不要用千位分隔符）',
+      ],
+    ],
+  ])('%s', async (_name, extra, count, lines) => {
+    const rows = [...csvRows(), ...extra]
+    const file = parsePbeWorkbook([{ name: 'Sheet1', rows: rows as PbeSheet['rows'] }], 'study.csv')
+    const item = await calculatePbeFile(file, calculate)
+    expect(item.leftOutRows).toEqual({ count, lines })
+    // The lines are the preview's own.
+    expect(rowErrorSummary(file)!.lines[0]).toBe(lines[0])
+    const input = calculate.mock.lastCall![0]
+    expect([input.referenceData.length, input.testData.length]).toEqual([12, 12])
+  })
+
+  it('names a row of a merged workbook by its sheet', async () => {
+    const bad = smallSheet('受试制剂').rows.map((r, i) => (i === 3 ? [...r.slice(0, 4), -2] : r))
+    const file = parsePbeWorkbook([smallSheet('参比制剂'), { name: '受试制剂', rows: bad }], 'book.xlsx')
+    const item = await calculatePbeFile(file, calculate)
+    expect(item.leftOutRows).toEqual({ count: 1, lines: ['工作表 "受试制剂" 第 4 行，"In vitro measurement" 列，值 "-2"：测量值必须为正数'] })
+  })
+
+  it('has none when every row is used', async () => {
+    const item = await calculatePbeFile(parsePbeWorkbook([smallSheet()], 'a.csv'), calculate)
+    expect('leftOutRows' in item).toBe(false)
   })
 })

@@ -8,7 +8,7 @@ import ResultList from '../../../src/pages/PBE/ResultList.vue'
 import { formatAdaptive, formatFixed, formatListValue, stepValueText } from '../../../src/pages/PBE/format'
 import type { PbeResultItem } from '../../../src/pages/PBE/resultItem'
 import { parsePbeWorkbook, type PbeSheet } from '../../../src/pages/PBE/workbook'
-import { pbeResultItem } from './fixtures'
+import { pbeResultItem, smallSheet } from './fixtures'
 import templateResult from './template-result.json'
 
 const RESULT = templateResult as unknown as PbeResult
@@ -105,7 +105,7 @@ describe('ResultDetail', () => {
 })
 
 describe('FilePreview', () => {
-  it('numbers rows as the file does, names the bad values and shows a repeated header’s values once', () => {
+  it('numbers rows as the file does, names the bad values and shows each column’s own values', () => {
     // A CSV file with a blank line above the header and one between the first two records.
     const rows = [
       ['Batch', 'Bottle', 'Stage', 'Product', 'Value', 'Value'],
@@ -117,15 +117,20 @@ describe('FilePreview', () => {
     const w = mount(FilePreview, { props: { file } })
     const body = w.findAll('[data-testid="pbe-preview-table"] tbody tr').filter((tr) => tr.attributes('aria-hidden') !== 'true')
     expect(body.map((tr) => tr.findAll('td').map((td) => td.text()))).toEqual([
-      ['3', 'A1', '1', '末期', 'R', '3,05', ''],
-      ['5', 'A1', '2', '末期', 'T', '3.1', ''],
+      ['3', 'A1', '1', '末期', 'R', '3,05', '7'],
+      ['5', 'A1', '2', '末期', 'T', '3.1', '8'],
     ])
+    // The second Value column is told apart and greyed: the fields read the first.
+    const heads = w.findAll('[data-testid="pbe-preview-table"] thead th')
+    expect(heads.map((th) => th.text())).toEqual(['#', 'Batch', 'Bottle', 'Stage', 'Product', 'Value', 'Value（第 6 列）'])
+    expect(heads[6].attributes('title')).toBe('Value（第 6 列）：与第 5 列的表头相同，未用于计算')
+    expect(body[0].findAll('td')[6].classes()).toContain('bg-gray-50')
     expect(w.find('[data-testid="pbe-row-errors-heading"]').text()).toBe('文件中有 1 处数据错误（涉及 1 行）:')
     expect(w.findAll('[data-testid="pbe-row-error"]').map((li) => li.text())).toEqual([
       '第 3 行，"Value" 列，值 "3,05"：测量值必须为正数（数值中有逗号：请用 "." 作小数点，不要用千位分隔符）',
     ])
     expect(w.find('[data-testid="pbe-header-messages"]').text()).toContain(
-      '提示: 第 5 列和第 6 列的表头都是 "Value"（表头重复），只读取了第 5 列；如需读取其他列，请改成不同的表头后重新导入',
+      '提示: 第 5 列和第 6 列的表头都是 "Value"（表头重复），各列都已读取，后面的列按列号区分显示，如 "Value（第 6 列）"；如需其他名称，请改成不同的表头后重新导入',
     )
   })
 
@@ -135,5 +140,47 @@ describe('FilePreview', () => {
     expect(w.find('[data-testid="pbe-header-messages"]').text()).toContain('表头数量不足: 期望至少 5 列,实际 1 列')
     expect(w.find('[data-testid="pbe-header-advice"]').text()).toContain('如表头上方有标题或说明行，请删除后重新导入')
     expect(w.find('[data-testid="pbe-row-errors"]').exists()).toBe(false)
+  })
+})
+
+describe('the rows a result was calculated without', () => {
+  const LINE = '第 6 行，"Measurement" 列，值 "-4.1"：测量值必须为正数'
+  const withLeftOut = (leftOutRows: unknown) => item({}, { leftOutRows } as Partial<PbeResultItem>)
+
+  it('are named in the detail and marked in the list', () => {
+    const result = withLeftOut({ count: 7, lines: [LINE] })
+    const detail = mount(ResultDetail, { props: { result } })
+    expect(detail.find('[data-testid="pbe-left-out-heading"]').text()).toBe('本结果的计算未使用文件中的 7 行数据，以下是前 1 行:')
+    expect(detail.findAll('[data-testid="pbe-left-out-row"]').map((li) => li.text())).toEqual([LINE])
+    expect(detail.find('[data-testid="pbe-result-left-out"]').text()).toContain('如需计入这些行，请在文件中改正这些值后重新导入并计算。')
+
+    const list = mount(ResultList, { props: { results: [result, item()] } })
+    const markers = list.findAll('[data-cell="left-out"]')
+    expect(markers.map((m) => m.text())).toEqual(['7 行未计入'])
+    expect(markers[0].attributes('title')).toContain(LINE)
+  })
+
+  it.each([
+    ['an item stored before they were kept', undefined],
+    ['a stored entry of another shape', { count: '1', lines: [LINE] }],
+    ['a count of none', { count: 0, lines: [] }],
+  ])('are not claimed for %s', (_name, kept) => {
+    expect(mount(ResultDetail, { props: { result: withLeftOut(kept) } }).find('[data-testid="pbe-result-left-out"]').exists()).toBe(false)
+    expect(mount(ResultList, { props: { results: [withLeftOut(kept)] } }).find('[data-cell="left-out"]').exists()).toBe(false)
+  })
+})
+
+describe('the preview of merged sheets', () => {
+  it('numbers each row on its own sheet and shows the sheet beside it', () => {
+    const file = parsePbeWorkbook([smallSheet('参比制剂'), { ...smallSheet('受试制剂'), firstRow: 3 }], 'book.xlsx')
+    const w = mount(FilePreview, { props: { file } })
+    expect(w.findAll('[data-testid="pbe-preview-table"] thead th').map((th) => th.text()).slice(0, 2)).toEqual(['#', '工作表'])
+    const rows = w.findAll('[data-testid="pbe-preview-table"] tbody tr').filter((tr) => tr.attributes('aria-hidden') !== 'true')
+    const cells = rows.map((tr) => tr.findAll('td').slice(0, 2).map((td) => td.text()))
+    expect(cells.slice(0, 2)).toEqual([
+      ['2', '参比制剂'],
+      ['3', '参比制剂'],
+    ])
+    expect(cells[24]).toEqual(['4', '受试制剂'])
   })
 })

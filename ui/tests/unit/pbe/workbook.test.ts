@@ -1,13 +1,7 @@
 import { describe, expect, it, vi } from 'vitest'
 import { normalizeProduct, normalizeStage } from '../../../src/pages/PBE/codes'
-import {
-  isInstructionSheet,
-  parsePbeWorkbook,
-  parsePbeWorkbookInSlices,
-  validatePbeHeaders,
-  validatePbeRows,
-  type PbeSheet,
-} from '../../../src/pages/PBE/workbook'
+import { namedColumns, validatePbeHeaders } from '../../../src/pages/PBE/columns'
+import { isInstructionSheet, parsePbeWorkbook, parsePbeWorkbookInSlices, validatePbeRows, type PbeSheet } from '../../../src/pages/PBE/workbook'
 import { TEMPLATE_HEADER, smallSheet, templateWorkbook } from './fixtures'
 import { toPbeInput } from '../../../src/pages/PBE/input'
 import { fallbackRecord } from '../../../src/pages/PBE/readFiles'
@@ -34,15 +28,26 @@ describe('parsePbeWorkbook', () => {
     expect(file.data[179]).toEqual({ Batches: 3, Container: 30, Stage: 'E', Product: 'TEST', 'In vitro measurement': 3.8 })
   })
 
-  it('numbers rows through the merged sheets (2–91, then 95–184)', () => {
+  it('numbers rows on their own sheet (2–91 on each) and says where each sheet begins', () => {
     const book = templateWorkbook()
     // One bad measurement at the first and last data row of each sheet.
     for (const sheet of book.slice(0, 2)) {
       ;(sheet.rows[1] as unknown[])[4] = 'x'
       ;(sheet.rows[90] as unknown[])[4] = 0
     }
-    const v = parsePbeWorkbook(book, 't.xlsx').validation
-    expect(v.rowErrors.map((e) => e.row)).toEqual([2, 91, 95, 184])
+    const file = parsePbeWorkbook(book, 't.xlsx')
+    const v = file.validation
+    expect(v.rowErrors.map((e) => [e.sheet, e.row])).toEqual([
+      ['参比制剂', 2],
+      ['参比制剂', 91],
+      ['受试制剂', 2],
+      ['受试制剂', 91],
+    ])
+    expect(file.sheets).toEqual([
+      { name: '参比制剂', first: 0 },
+      { name: '受试制剂', first: 90 },
+    ])
+    expect([file.rowNumbers?.[89], file.rowNumbers?.[90]]).toEqual([91, 2])
     expect(v.rowErrors.map((e) => e.message)).toEqual([
       '[参比制剂] 测量值必须为正数',
       '[参比制剂] 测量值必须为正数',
@@ -66,9 +71,9 @@ describe('parsePbeWorkbook', () => {
       [6],
     ],
     [
-      'a second sheet whose table begins on row 4, after a first sheet of 25 rows: its row 6 is row 31',
+      'a second sheet whose table begins on row 4: its row 6',
       [smallSheet('A'), { name: 'B', firstRow: 4, rows: withBadMeasurement(small, 2) }],
-      [31],
+      [6],
     ],
   ])('numbers rows by their place in the file: %s', (_name, book, rows) => {
     const v = parsePbeWorkbook(book, 'f.xlsx').validation
@@ -114,13 +119,16 @@ describe('parsePbeWorkbook', () => {
     for (const [book, message] of cases) expect(() => parsePbeWorkbook(book, 'f.xlsx')).toThrow(message)
   })
 
-  it('takes the headers of the first sheet, skipping empty header cells', () => {
-    const rows = [['批号', null, '瓶号', '阶段', ' 制剂类型 ', '检测值'], ['B1', null, 1, '初期', '参比', 2.5]]
+  it('reads the fields from the columns that have a header, and shows a column without one by its number', () => {
+    const rows = [['批号', null, '瓶号', '阶段', ' 制剂类型 ', '检测值'], ['B1', 'x', 1, '初期', '参比', 2.5]]
     const file = parsePbeWorkbook([{ name: 'S', rows }], 'f.csv')
-    expect(file.headers).toEqual(['批号', '瓶号', '阶段', '制剂类型', '检测值'])
-    expect(file.validation.headerErrors).toEqual([])
-    expect(file.data).toEqual([{ 批号: 'B1', 瓶号: 1, 阶段: '初期', 制剂类型: '参比', 检测值: 2.5 }])
+    expect(file.headers).toEqual(['批号', '列 2', '瓶号', '阶段', '制剂类型', '检测值'])
+    expect(file.validation.headerErrors).toEqual(['提示: 第 2 列的表头为空，该列显示为 "列 2"；如需其他名称，请填写表头后重新导入'])
+    expect(file.data).toEqual([{ 批号: 'B1', '列 2': 'x', 瓶号: 1, 阶段: '初期', 制剂类型: '参比', 检测值: 2.5 }])
     expect(file.validation.invalidRows).toBe(0)
+    expect(toPbeInput({ ...file, data: [...file.data, { ...file.data[0], 制剂类型: 'T' }] }).referenceData).toEqual([
+      { batch: 'B1', container: 1, stage: 'B', product: 'REF', measurement: 2.5 },
+    ])
   })
 })
 
@@ -134,68 +142,59 @@ describe('notes on repeated and empty headers', () => {
     rows: [header, ...rows] as PbeSheet['rows'],
     ...extra,
   })
-  const repeated = (columns: string, header: string, read: number) =>
-    `提示: ${columns}的表头都是 "${header}"（表头重复），只读取了第 ${read} 列；如需读取其他列，请改成不同的表头后重新导入`
+  const repeated = (columns: string, header: string, second: number) =>
+    `提示: ${columns}的表头都是 "${header}"（表头重复），各列都已读取，后面的列按列号区分显示，如 "${header}（第 ${second} 列）"；如需其他名称，请改成不同的表头后重新导入`
+  const empty = (columns: string, name: string, one = true) =>
+    `提示: ${columns}的表头为空，${one ? '该列显示为' : '这些列按列号显示，如'} "${name}"；如需其他名称，请填写表头后重新导入`
 
   it.each<[string, PbeSheet[], string[]]>([
-    ['two columns of one name', [sheet([...FIVE, 'Value'], [[...DATA, 9]])], [repeated('第 5 列和第 6 列', 'Value', 5)]],
-    ['names equal once trimmed', [sheet([...FIVE, ' Value '], [[...DATA, 9]])], [repeated('第 5 列和第 6 列', 'Value', 5)]],
+    ['two columns of one name', [sheet([...FIVE, 'Value'], [[...DATA, 9]])], [repeated('第 5 列和第 6 列', 'Value', 6)]],
+    ['names equal once trimmed', [sheet([...FIVE, ' Value '], [[...DATA, 9]])], [repeated('第 5 列和第 6 列', 'Value', 6)]],
     [
       'three columns of one name',
       [sheet(['Batch', 'Note', 'Container', 'Note', 'Note', 'Stage', 'Product', 'Value'])],
-      [repeated('第 2 列、第 4 列和第 5 列', 'Note', 2)],
+      [repeated('第 2 列、第 4 列和第 5 列', 'Note', 4)],
     ],
     [
       'seven columns of one name',
       [sheet([...FIVE, 'n', 'n', 'n', 'n', 'n', 'n', 'n'])],
-      [repeated('第 6 列、第 7 列、第 8 列、第 9 列、第 10 列等 7 列', 'n', 6)],
+      [repeated('第 6 列、第 7 列、第 8 列、第 9 列、第 10 列等 7 列', 'n', 7)],
     ],
     [
       'an empty header over data',
       [sheet(['Batch', 'Container', null, 'Stage', 'Product', 'Value'], [['B1', 1, 'memo', 'B', 'REF', 2.5]])],
-      ['提示: 第 3 列的表头为空，未读取该列；如需读取，请填写表头后重新导入'],
+      [empty('第 3 列', '列 3')],
     ],
-    ['an empty header over no data', [sheet(['Batch', 'Container', '', 'Stage', 'Product', 'Value'], [['B1', 1, null, 'B', 'REF', 2.5], []])], []],
+    [
+      'an empty header over no data: the column is shown all the same',
+      [sheet(['Batch', 'Container', '', 'Stage', 'Product', 'Value'], [['B1', 1, null, 'B', 'REF', 2.5], []])],
+      [empty('第 3 列', '列 3')],
+    ],
     [
       'an empty header and a column past the header row, both with data further down',
       [sheet(['Batch', 'Container', null, 'Stage', 'Product', 'Value'], [['B1', 1, null, 'B', 'REF', 2.5], ['B1', 2, 'x', 'B', 'REF', 2.5, null, 'y']])],
-      ['提示: 第 3 列和第 8 列的表头为空，未读取这些列；如需读取，请填写表头后重新导入'],
+      [empty('第 3 列、第 7 列和第 8 列', '列 3', false)],
     ],
-    ['a table that begins in column C', [sheet([...FIVE, 'Value'], [[...DATA, 9]], { firstColumn: 3 })], [repeated('第 7 列和第 8 列', 'Value', 7)]],
+    ['a table that begins in column C', [sheet([...FIVE, 'Value'], [[...DATA, 9]], { firstColumn: 3 })], [repeated('第 7 列和第 8 列', 'Value', 8)]],
     [
       'merged sheets, each with its own header row',
       [sheet(FIVE), { ...sheet([...FIVE, 'Value'], [[...DATA, 9]]), name: '受试制剂' }],
-      [`[受试制剂] ${repeated('第 5 列和第 6 列', 'Value', 5)}`],
+      [`[受试制剂] ${repeated('第 5 列和第 6 列', 'Value', 6)}`],
     ],
     ['distinct headers', [sheet(FIVE)], []],
   ])('%s', (_name, book, notes) => {
     expect(notesOf(book)).toEqual(notes)
   })
 
-  it('reads the first of the repeated columns and shows only that one under the name', () => {
+  it('reads a field from the first of the repeated columns and keeps the other with its own values', () => {
     const file = parsePbeWorkbook([sheet(['Batch', 'Container', 'Stage', 'Product', 'Value', 'Value'], [[...DATA, 9]])], 'f.csv')
-    expect(file.headers).toEqual(['Batch', 'Container', 'Stage', 'Product', 'Value', 'Value'])
-    expect(file.data).toEqual([{ Batch: 'B1', Container: 1, Stage: 'B', Product: 'REF', Value: 2.5, Value_1: 9 }])
-    expect(file.headerKeys).toEqual(['Batch', 'Container', 'Stage', 'Product', 'Value', null])
+    expect(file.headers).toEqual(['Batch', 'Container', 'Stage', 'Product', 'Value', 'Value（第 6 列）'])
+    expect(file.data).toEqual([{ Batch: 'B1', Container: 1, Stage: 'B', Product: 'REF', Value: 2.5, 'Value（第 6 列）': 9 }])
     expect(toPbeInput({ ...file, data: [...file.data, { ...file.data[0], Product: 'TEST' }] }).referenceData[0].measurement).toBe(2.5)
     expect(file.validation.headerErrors).toEqual([
-      "提示: 检测到 1 个额外列将被忽略: 'Value'",
-      repeated('第 5 列和第 6 列', 'Value', 5),
+      "提示: 检测到 1 个额外列将被忽略: 第 6 列 'Value'",
+      repeated('第 5 列和第 6 列', 'Value', 6),
     ])
-  })
-
-  it('keeps the import’s notes on a first-sheet read, where a repeated header reads its last column', () => {
-    const note = repeated('第 5 列和第 6 列', 'Value', 6)
-    const result = importResult('f.csv', [{ Batch: 'B1', Container: 1, Stage: 'B', Product: 'REF', Value: 9 }], [...FIVE, 'Value'], {
-      header_errors: ['缺少必需的列: donor', note, '提示: 第 7 列的表头为空，未读取该列；如需读取，请填写表头后重新导入'],
-    })
-    const file = fallbackRecord(result)
-    expect(file.validation.headerErrors).toEqual([
-      '提示: 使用降级模式读取,仅读取了第一个工作表',
-      note,
-      '提示: 第 7 列的表头为空，未读取该列；如需读取，请填写表头后重新导入',
-    ])
-    expect(file.headerKeys).toEqual(['Batch', 'Container', 'Stage', 'Product', null, 'Value'])
   })
 })
 
@@ -213,6 +212,9 @@ describe('reading a large file in slices', () => {
   })
 })
 
+/** Columns 1, 2, … under these headers. */
+const cols = (headers: readonly string[]) => namedColumns(headers.map((header, i) => ({ column: i + 1, header })))
+
 describe('validatePbeHeaders', () => {
   it.each([
     [['批号', '瓶号', '阶段', '制剂类型', '检测值'], true, []],
@@ -226,17 +228,17 @@ describe('validatePbeHeaders', () => {
         "第 5 列 'Result' 将作为 Measurement 处理",
       ],
     ],
-    [['Batch', 'Container', 'Stage', 'Product', 'Value', 'Note', '备注'], true, ["提示: 检测到 2 个额外列将被忽略: 'Note', '备注'"]],
+    [['Batch', 'Container', 'Stage', 'Product', 'Value', 'Note', '备注'], true, ["提示: 检测到 2 个额外列将被忽略: 第 6 列 'Note', 第 7 列 '备注'"]],
     [['Batch', 'Container', 'Stage', 'Product'], false, ['表头数量不足: 期望至少 5 列,实际 4 列']],
   ])('%j', (headers, valid, messages) => {
-    expect(validatePbeHeaders(headers)).toEqual({ valid, messages })
+    expect(validatePbeHeaders(cols(headers))).toEqual({ valid, messages })
   })
 })
 
 describe('validatePbeRows', () => {
   const row = (cells: unknown[]) => cells as PbeSheet['rows'][number]
   const check = (cells: unknown[]) =>
-    validatePbeRows({ name: 'S', rows: [TEMPLATE_HEADER, row(cells)] }, TEMPLATE_HEADER, 'S', 2)
+    validatePbeRows({ name: 'S', rows: [TEMPLATE_HEADER, row(cells)] }, cols(TEMPLATE_HEADER))
 
   it.each([
     [[1, 1, 'B', 'REF', 2.5], []],
@@ -265,14 +267,14 @@ describe('validatePbeRows', () => {
 
   it('keeps a row with values only in an extra headed column, with five errors', () => {
     const headers = [...TEMPLATE_HEADER, 'Note']
-    const out = validatePbeRows({ name: 'S', rows: [headers, [null, null, null, null, null, 'x']] }, headers, 'S', 2)
+    const out = validatePbeRows({ name: 'S', rows: [headers, [null, null, null, null, null, 'x']] }, cols(headers))
     expect(out.rows).toEqual([{ Note: 'x' }])
     expect(out.rowErrors).toHaveLength(5)
     expect(out.invalidRows).toBe(1)
   })
 
   it('leaves out rows without a value in any header column', () => {
-    const out = validatePbeRows({ name: 'S', rows: [TEMPLATE_HEADER, [], [null, null, null, null, null, 'x']] }, TEMPLATE_HEADER, 'S', 2)
+    const out = validatePbeRows({ name: 'S', rows: [TEMPLATE_HEADER, [], [null, null, null, null, null, 'x']] }, cols(TEMPLATE_HEADER))
     expect(out.rows).toEqual([])
     expect(out.validRows + out.invalidRows).toBe(0)
   })

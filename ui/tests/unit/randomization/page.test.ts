@@ -15,6 +15,7 @@ vi.mock('../../../src/framework', () => native)
 
 import Page from '../../../src/pages/IVPTRandomization/IVPTRandomizationPage.vue'
 import { useDialog } from '../../../src/composables/useDialog'
+import { REPEATED_WEIGHT_NOTE, repeatedWeight } from './intakeCases'
 
 const dialog = useDialog()
 
@@ -87,15 +88,39 @@ describe('randomisation page', () => {
     expect((byId(w, 'seed').element as HTMLInputElement).value).toMatch(/^IVRT-\d{8}-\d{6}$/)
   })
 
-  it('a header text over two columns is one column of the preview and the choices', async () => {
-    const { w } = await mountPage()
-    bridge.selectExcelFiles.mockResolvedValueOnce(['/data/list.v2.csv'])
-    bridge.readExcelFilesNative.mockResolvedValueOnce([{ ...LIST, headers: ['受试者编号', '批次', 'weight', '批次'] }])
+  it('a repeated header: both columns shown with their own values, told apart, and the note says so', async () => {
+    const { w } = await mountPage('')
+    bridge.selectExcelFiles.mockResolvedValueOnce(['/data/weights.csv'])
+    bridge.readExcelFilesNative.mockResolvedValueOnce([repeatedWeight()])
     await byId(w, 'choose-file').trigger('click')
     await flushPromises()
     const heads = w.findAll('[data-testid="preview-table"] thead th').map((th) => th.text())
-    expect(heads).toEqual(['受试者编号', '批次', 'weight'])
-    expect(w.findAll('[data-testid="subject-column"] option').map((o) => o.text())).toEqual(['请选择一列', '受试者编号', '批次', 'weight'])
+    expect(heads).toEqual(['cell_id', 'donor', 'weight', 'weight（第 4 列）'])
+    const cells = w.findAll('[data-testid="preview-table"] tbody tr').map((tr) => tr.findAll('td').map((td) => td.text()))
+    expect(cells).toEqual([
+      ['C1', 'D1', '30.5', '61'],
+      ['C2', 'D1', '31', '62.5'],
+      ['C3', 'D2', '', '63'],
+      ['C4', 'D2', '33.25', '64'],
+    ])
+    expect(w.findAll('[data-testid="subject-column"] option').map((o) => o.text())).toEqual(['请选择一列', 'cell_id', 'donor', 'weight', 'weight（第 4 列）'])
+    // The page's note in place of the import's, and none of the IVPT column check.
+    expect(w.findAll('[data-testid="import-note"]').map((n) => n.text())).toEqual([REPEATED_WEIGHT_NOTE])
+
+    await byId(w, 'subject-column').setValue('weight（第 4 列）')
+    await byId(w, 'import-next').trigger('click')
+    expect(w.findAll('[data-testid^="stratify-"]').map((b) => b.attributes('data-testid'))).toEqual([
+      'stratify-cell_id',
+      'stratify-donor',
+      'stratify-weight',
+      'stratify-weight（第 4 列）',
+    ])
+    await byId(w, 'generate').trigger('click')
+    await flushPromises()
+    const head = w.findAll('[data-testid="result-table"] th').map((t) => t.text())
+    expect(head.slice(0, 5)).toEqual(['cell_id', 'donor', 'weight', 'weight（第 4 列）', '随机数'])
+    const rowsShown = w.findAll('[data-testid="result-table"] tbody tr').map((tr) => tr.findAll('td').map((t) => t.text()).slice(2, 4))
+    expect(rowsShown).toEqual([['30.5', '61'], ['31', '62.5'], ['', '63'], ['33.25', '64']])
   })
 
   it('a failed read is shown and leaves the page as it was; a cancelled dialog does nothing', async () => {

@@ -12,6 +12,8 @@ import {
   prepareRandomization,
   type RandomizationConfig,
 } from '../../../src/pages/IVPTRandomization/randomization'
+import { subjectList } from '../../../src/pages/IVPTRandomization/subjectList'
+import { INTAKE_CASES } from './intakeCases'
 
 const AT = new Date(2025, 2, 14, 9, 30, 5)
 
@@ -164,6 +166,14 @@ describe('randomisation workbook', () => {
       ['c', 'mid', 'z'],
     ])
     expect(rows.slice(1).map((r) => [r[4], r[5]])).toEqual(i.result.rows.map((r) => [r.rank, r.group]))
+  })
+
+  it.each(INTAKE_CASES)('$what: the results sheet holds every column of the file with its own values', async ({ file, names, rows }) => {
+    const list = subjectList(file())
+    const config: RandomizationConfig = { ...defaultRandomizationConfig(list.headers, 'ivpt', AT), randomizationType: 'simple', stratificationColumns: [] }
+    const sheet = (await readBack(input(config, list, list.name))).get('随机化结果')!
+    expect(sheet[0].slice(0, names.length + 1)).toEqual([...names, '随机数'])
+    expect(sheet.slice(1).map((r) => r.slice(0, names.length))).toEqual(rows)
   })
 
   it('regenerating with the same list and seed exports the same allocation', async () => {

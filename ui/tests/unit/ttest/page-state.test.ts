@@ -27,6 +27,16 @@ const FILES: Record<string, ImportedFile> = {
   'b.csv': csv('b.csv', ['y', 'z'], [[1, 7], [3, 8], [5, 8.5]]),
   'c.csv': csv('c.csv', ['1', '2'], [[3, 4], [5, 6]]),
   'd.csv': csv('d.csv', ['before', 'after'], [[5.1, 5.6], ['<LOQ', 5.2], [5.3, null], [5.0, 5.4], [4.8, 5.1]]),
+  // weight,id,weight: the rows hold the first weight column, the list the second one's cells.
+  'w.csv': {
+    ...csv('w.csv', ['weight', 'id'], [[10, 1], [11, 2], [13, 3]]),
+    headers: ['weight', 'id', 'weight'],
+    columns: [
+      { column: 1, header: 'weight', key: 'weight', cells: null },
+      { column: 2, header: 'id', key: 'id', cells: null },
+      { column: 3, header: 'weight', key: null, cells: [20, 22, 25] },
+    ],
+  },
 }
 
 async function mountPage(): Promise<TTestPageState> {
@@ -83,6 +93,28 @@ describe('t-test page state', () => {
     expect([s.params.selectedColumn, s.params.mu0]).toEqual(['z', 7])
     expect(s.fileCheck(0)).toEqual(['未设置检验值 (μ₀)'])
     expect(s.fileCheck(1)).toEqual([])
+  })
+
+  it('remembers and runs the later of two columns under one header by its distinct name', async () => {
+    const s = await mountPage()
+    await add(s, 'w.csv', 'b.csv')
+    s.activeIndex.value = 0
+    await settle()
+    expect(s.numericColumns.value).toEqual(['weight', 'id', 'weight（第 3 列）'])
+    s.params.selectedColumn = 'weight（第 3 列）'
+    await settle()
+    s.activeIndex.value = 1
+    await settle()
+    s.activeIndex.value = 0
+    await settle()
+    expect(s.params.selectedColumn).toBe('weight（第 3 列）')
+
+    await s.runCalculation()
+    expect(s.results.value.map((r) => [r.variableName, r.testType === undefined ? r.rawData : null])).toEqual([
+      ['weight（第 3 列）', [20, 22, 25]],
+      ['y', [1, 3, 5]],
+    ])
+    expect(useHistoryStore().records[0].resultData[0]).toMatchObject({ variableName: 'weight（第 3 列）', rawData: [20, 22, 25] })
   })
 
   it('clears the group values with the group column and fills them from the sorted group values', async () => {

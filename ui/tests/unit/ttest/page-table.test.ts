@@ -5,16 +5,14 @@ import {
   cellNumber,
   detectRowConfiguration,
   effectiveTable,
-  fileTable,
-  gridLength,
   gridRow,
   groupValues,
   ignoredRowsText,
   numericColumns,
-  rawGrid,
   shiftConfigurations,
   withHeaderRow,
   withIgnoreToggled,
+  type EffectiveTable,
   type TableFile,
 } from '../../../src/pages/TTest/table'
 import {
@@ -39,7 +37,9 @@ const file = (headers: string[], rows: unknown[][], name = 'a.csv'): TableFile =
   headers,
   data: rows.map((r) => Object.fromEntries(headers.map((h, i) => [h, r[i]]).filter(([, v]) => v !== undefined))),
 })
-const tableOf = (f: TableFile, config = detectRowConfiguration(f)) => effectiveTable(rawGrid(f), config)
+const tableOf = (f: TableFile, config = detectRowConfiguration(f)) => effectiveTable(f, config)
+/** The data rows of a table, each as its cells in column order. */
+const rowsOf = (t: EffectiveTable) => t.rowPositions.map((_p, k) => t.columns.map((name) => t.column(name)!(k)))
 
 const params = (over: Partial<FileTestParameters> = {}): FileTestParameters => ({
   alpha: 0.05,
@@ -85,8 +85,7 @@ describe('header detection and the effective table', () => {
     expect(detectRowConfiguration(f)).toEqual({ headerRow: -1, ignoredRows: [] })
     const t = tableOf(f)
     expect(t.columns).toEqual(['列 1', '列 2', '列 3'])
-    expect(t.records[0]).toEqual({ '列 1': '1', '列 2': '2', '列 3': '3' })
-    expect(t.records).toHaveLength(3)
+    expect(rowsOf(t)).toEqual([['1', '2', '3'], [4, 5, 6], [7, 8, 9]])
   })
 
   it('keeps the header row when a numeric first-row cell sits under a text header', () => {
@@ -99,13 +98,13 @@ describe('header detection and the effective table', () => {
     expect(detectRowConfiguration(file([], [])).headerRow).toBe(0)
   })
 
-  it('names blank header cells, keeps rows above a chosen header, and lets the later duplicate win', () => {
+  it('names blank header cells, keeps rows above a chosen header, and tells a repeated name apart by its column', () => {
     const f = file(['a', 'b', 'c'], [['x', ' ', 'x'], [1, 2, 3], [4, 5, 6]])
-    const t = effectiveTable(rawGrid(f), { headerRow: 1, ignoredRows: [] })
-    expect(t.columns).toEqual(['x', '列 2', 'x'])
+    const t = effectiveTable(f, { headerRow: 1, ignoredRows: [] })
+    expect(t.columns).toEqual(['x', '列 2', 'x（第 3 列）'])
     expect(t.rowPositions).toEqual([0, 2, 3])
-    expect(t.records[1]).toEqual({ x: 3, '列 2': 2 })
-    const skipped = effectiveTable(rawGrid(f), { headerRow: 1, ignoredRows: [0, 3] })
+    expect(rowsOf(t)).toEqual([['a', 'b', 'c'], [1, 2, 3], [4, 5, 6]])
+    const skipped = effectiveTable(f, { headerRow: 1, ignoredRows: [0, 3] })
     expect(skipped.rowPositions).toEqual([2])
   })
 
@@ -167,40 +166,27 @@ describe('parameters and checks', () => {
   })
 })
 
-describe('the table of a file without its grid', () => {
-  // Cells as every reader of a table sees them: a missing cell is null.
-  const cells = (t: ReturnType<typeof effectiveTable>) => t.records.map((r) => t.columns.map((c) => r[c] ?? null))
+describe('the table reads the cells the preview shows', () => {
   it.each([
-    ['header texts as names', ['x', 'y'], [[1, 'a'], [2, undefined], ['<LOQ', 3]], { headerRow: 0, ignoredRows: [] }],
-    ['ignored rows', ['x', 'y'], [[1, 'a'], [2, 'b'], [3, 'c']], { headerRow: 0, ignoredRows: [2, 3] }],
-    ['a header that every object answers to', ['constructor', 'y'], [[undefined, 1], [2, 2]], { headerRow: 0, ignoredRows: [] }],
-    ['a header twice', ['x', 'x'], [[1, 2], [3, 4]], { headerRow: 0, ignoredRows: [] }],
-    ['a blank header', ['x', ' '], [[1, 2], [3, 4]], { headerRow: 0, ignoredRows: [] }],
-    ['no header row', ['1', '2'], [[3, 4]], { headerRow: -1, ignoredRows: [] }],
-    ['a later header row', ['a', 'b'], [[1, 2], ['p', 'q'], [5, 6]], { headerRow: 2, ignoredRows: [1] }],
-  ])('%s: the same table as the raw grid gives', (_n, headers, rows, config) => {
+    ['header texts as names', ['x', 'y'], [[1, 'a'], [2, undefined], ['<LOQ', 3]], { headerRow: 0, ignoredRows: [] }, [1, 2, 3]],
+    ['ignored rows', ['x', 'y'], [[1, 'a'], [2, 'b'], [3, 'c']], { headerRow: 0, ignoredRows: [2, 3] }, [1]],
+    ['a header that every object answers to', ['constructor', 'y'], [[undefined, 1], [2, 2]], { headerRow: 0, ignoredRows: [] }, [1, 2]],
+    ['no header row', ['1', '2'], [[3, 4]], { headerRow: -1, ignoredRows: [] }, [0, 1]],
+    ['a later header row', ['a', 'b'], [[1, 2], ['p', 'q'], [5, 6]], { headerRow: 2, ignoredRows: [1] }, [0, 3]],
+    ['a header row past the end', ['a', 'b'], [[1, 2]], { headerRow: 5, ignoredRows: [] }, [0, 1]],
+  ])('%s', (_n, headers, rows, config, positions) => {
     const f = file(headers, rows)
-    const grid = rawGrid(f)
-    const fast = fileTable(f, config)
-    const whole = effectiveTable(grid, config)
-    expect(fast.columns).toEqual(whole.columns)
-    expect(fast.rowPositions).toEqual(whole.rowPositions)
-    expect(cells(fast)).toEqual(cells(whole))
-    expect(gridLength(f)).toBe(grid.length)
-    expect(grid.map((_r, position) => gridRow(f, position))).toEqual(grid)
+    const t = effectiveTable(f, config)
+    expect(t.rowPositions).toEqual(positions)
+    expect(rowsOf(t)).toEqual(positions.map((position) => gridRow(f, position)))
   })
 
-  it('keeps a column headed "__proto__" as an own cell of every record', () => {
+  it('keeps a column headed "__proto__" as a column like any other', () => {
     const f = file(['__proto__', 'y'], [[1, 'a'], [null, 'b'], [2.5, 'c']])
-    const t = fileTable(f, detectRowConfiguration(f))
-    expect(t.records.map((r) => Object.getOwnPropertyDescriptor(r, '__proto__')?.value)).toEqual([1, null, 2.5])
-    expect(t.records.every((r) => Object.getPrototypeOf(r) === Object.prototype)).toBe(true)
+    const t = effectiveTable(f, detectRowConfiguration(f))
+    expect(t.columns).toEqual(['__proto__', 'y'])
+    expect(rowsOf(t).map((r) => r[0])).toEqual([1, null, 2.5])
     expect(numericColumns(t)).toEqual(['__proto__'])
-  })
-
-  it('takes the imported rows as records when the header texts name the columns', () => {
-    const f = file(['x', 'y'], [[1, 2], [3, 4]])
-    expect(fileTable(f, { headerRow: 0, ignoredRows: [] }).records[1]).toBe(f.data[1])
   })
 })
 
@@ -226,7 +212,7 @@ describe('runs', () => {
     expect(paired.results[0]).toEqual(
       pairedTTest({ data1: [1.5, 2.5, 4, 5], data2: [2, 2.75, 4.5, 5.5], alpha: 0.1, variable1Name: '值', variable2Name: '后', variableName: '值 - 后' }),
     )
-    expect(table.records).toHaveLength(7)
+    expect(table.rowPositions).toHaveLength(7)
   })
 
   it('collects the reason of every file that cannot be tested and goes on', () => {

@@ -1,0 +1,136 @@
+// Message boxes and modal windows fit the window: at 1200 x 800 and at a smaller size, the message
+// of four PBE files that cannot be read (long names, long reasons) keeps its title, close button
+// and 确定 inside the window, scrolls inside the box under the mouse wheel, and closes on Escape;
+// Escape on a question answers as the close button does (no); the PBE method window fits and
+// closes on Escape too. Screenshots: the message box at both sizes.
+import { mkdtemp, rm, writeFile } from 'node:fs/promises'
+import { tmpdir } from 'node:os'
+import path from 'node:path'
+import { fileURLToPath } from 'node:url'
+import { assert, assertEqual, byTestId, createRunner, screenshot } from './harness.mjs'
+
+const here = path.dirname(fileURLToPath(import.meta.url))
+const SMALL = path.join(here, 'fixtures', 'pbe-small.csv')
+
+const run = createRunner('dialog')
+const work = await mkdtemp(path.join(tmpdir(), 'orlune-dialog-'))
+
+const SIZES = [
+  { width: 1200, height: 800 },
+  { width: 800, height: 480 },
+]
+
+/** Four files that are no workbooks, named as a study names its exports. */
+async function brokenWorkbooks(tag) {
+  const paths = []
+  for (let i = 1; i <= 4; i++) {
+    const file = path.join(work, `${tag}_稳定性研究_批次A${i}_受试制剂与参比制剂_群体生物等效性原始检测数据_第${i}次导出_最终版本.xlsx`)
+    await writeFile(file, `not a workbook ${i}`)
+    paths.push(file)
+  }
+  return paths
+}
+
+/** Asserts that the element lies wholly inside the viewport. */
+async function assertInside(page, locator, what) {
+  const box = await locator.boundingBox()
+  const { width, height } = page.viewportSize()
+  assert(box, `${what} is not shown`)
+  assert(
+    box.x >= 0 && box.y >= 0 && box.x + box.width <= width && box.y + box.height <= height,
+    `${what} at x ${box.x}..${box.x + box.width}, y ${box.y}..${box.y + box.height} leaves the ${width} x ${height} window`,
+  )
+}
+
+/** Scrolls the element with the mouse wheel and gives its scroll offset before and after. */
+async function wheelOver(page, locator) {
+  const box = await locator.boundingBox()
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2)
+  const before = await locator.evaluate((el) => el.scrollTop)
+  await page.mouse.wheel(0, 300)
+  await page.waitForFunction((from) => document.querySelector('[data-testid="dialog-body"]').scrollTop > from, before)
+  return [before, await locator.evaluate((el) => el.scrollTop)]
+}
+
+run.test(
+  'four unreadable PBE files: the message fits the window, scrolls inside under the wheel, and closes on Escape',
+  async ({ page, host }) => {
+    for (const size of SIZES) {
+      await page.setViewportSize(size)
+      const tag = `${size.width}x${size.height}`
+      host.dialogAnswers.push(await brokenWorkbooks(tag))
+      await byTestId(page, 'file-list-add').click()
+      const dialog = byTestId(page, 'dialog')
+      await dialog.waitFor()
+      assertEqual(await byTestId(page, 'dialog-title').textContent(), '部分文件读取失败', `title at ${tag}`)
+      const message = await byTestId(page, 'dialog-message').textContent()
+      assert(message.startsWith('以下 4 个文件无法读取，未加入列表:\n'), `message at ${tag}: ${message}`)
+
+      await assertInside(page, dialog.locator('[role="dialog"]'), `the box at ${tag}`)
+      await assertInside(page, byTestId(page, 'dialog-title'), `the title at ${tag}`)
+      await assertInside(page, byTestId(page, 'dialog-close'), `the close button at ${tag}`)
+      await assertInside(page, byTestId(page, 'dialog-confirm'), `确定 at ${tag}`)
+
+      // The text is longer than the box: it scrolls inside, and the wheel moves it to its end.
+      const body = byTestId(page, 'dialog-body')
+      const [room, content] = await body.evaluate((el) => [el.clientHeight, el.scrollHeight])
+      assert(content > room, `at ${tag} the message (${content} px) should be longer than the box's body (${room} px)`)
+      await screenshot(page, `dialog-long-message-${tag}`)
+      const [before, after] = await wheelOver(page, body)
+      assert(after > before, `the wheel scrolled the message at ${tag}: ${before} -> ${after}`)
+      await screenshot(page, `dialog-long-message-${tag}-scrolled`)
+      await assertInside(page, byTestId(page, 'dialog-confirm'), `确定 after scrolling at ${tag}`)
+
+      await page.keyboard.press('Escape')
+      await dialog.waitFor({ state: 'hidden' })
+      assertEqual(await byTestId(page, 'file-row').count(), 0, `no file listed at ${tag}`)
+    }
+
+    // The same message still answers its 确定 at the small size.
+    host.dialogAnswers.push(await brokenWorkbooks('confirm'))
+    await byTestId(page, 'file-list-add').click()
+    await byTestId(page, 'dialog-confirm').click()
+    await byTestId(page, 'dialog').waitFor({ state: 'hidden' })
+  },
+  { path: '/pbe' },
+)
+
+run.test(
+  'Escape on a question answers as its close button: the file list is not cleared',
+  async ({ page, host }) => {
+    await page.setViewportSize(SIZES[0])
+    host.dialogAnswers.push([SMALL])
+    await byTestId(page, 'file-list-add').click()
+    await byTestId(page, 'file-row').first().waitFor()
+    await byTestId(page, 'file-list-clear').click()
+    await byTestId(page, 'dialog-cancel').waitFor()
+    assertEqual(await byTestId(page, 'dialog-title').textContent(), '确认清空', 'question title')
+    await page.keyboard.press('Escape')
+    await byTestId(page, 'dialog').waitFor({ state: 'hidden' })
+    assertEqual(await byTestId(page, 'file-row-name').allInnerTexts(), ['pbe-small.csv'], 'the list after Escape')
+    // The question is not left half-open: asking again and confirming clears the list.
+    await byTestId(page, 'file-list-clear').click()
+    await byTestId(page, 'dialog-confirm').click()
+    await byTestId(page, 'file-list-empty').waitFor()
+  },
+  { path: '/pbe' },
+)
+
+run.test(
+  'the PBE method window fits the small window and closes on Escape',
+  async ({ page }) => {
+    await page.setViewportSize(SIZES[1])
+    await byTestId(page, 'PBE-help').click()
+    const modal = byTestId(page, 'pbe-method')
+    await modal.waitFor()
+    await assertInside(page, modal.locator('[role="dialog"]'), 'the method window')
+    await assertInside(page, modal.locator('[data-modal-close]'), 'its close button')
+    await assertInside(page, modal.locator('[data-modal-ok]'), 'its 我知道了 button')
+    await page.keyboard.press('Escape')
+    await modal.waitFor({ state: 'hidden' })
+  },
+  { path: '/pbe' },
+)
+
+await run.finish()
+await rm(work, { recursive: true, force: true })
