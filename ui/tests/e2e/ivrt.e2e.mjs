@@ -1,7 +1,9 @@
 // The IVRT page in a real browser with the real read_excel_files, calculate_ivrt and write_file:
 // import the 6 × 6 worked example as a long-layout file and the template's example as a wide one,
 // run, compare the page with what orlune-invoke calculates for the same cells, open the detail,
-// export all four formats as batches, and reopen the run from the history page. The interval
+// export all four formats as batches, and reopen the run from the history page. A wide file whose
+// time "1" heads two columns: both are shown and both are time points, giving the release rates
+// derived with numpy (tests/native/ivrt/derive/derive_wide_repeated_time.py). The interval
 // bar's value labels, measured in the page for intervals that are narrow, of zero width or at the
 // ends of the band and of the track.
 // Screenshots: the detail view with its charts, the first page of the PDF report and the interval
@@ -21,8 +23,10 @@ const repoRoot = path.resolve(here, '../../..')
 const work = await mkdtemp(path.join(tmpdir(), 'orlune-ivrt-'))
 const LONG = path.join(work, '六池释放试验.csv')
 const WIDE = path.join(work, '模板示例-宽格式.csv')
+const REPEATED_TIME = path.join(work, '重复时间点-宽格式.csv')
 await copyFile(path.join(here, 'fixtures', 'ivrt-six-by-six-long.csv'), LONG)
 await copyFile(path.join(here, 'fixtures', 'ivrt-template-wide.csv'), WIDE)
+await copyFile(path.join(here, 'fixtures', 'ivrt-wide-repeated-time.csv'), REPEATED_TIME)
 const exportDir = path.join(work, 'out')
 await mkdir(exportDir)
 
@@ -169,6 +173,53 @@ run.test(
     await method.waitFor({ state: 'hidden' })
   },
   { path: '/ivrt' },
+)
+
+run.test(
+  'wide file with the time "1" over two columns: both shown, both time points, the derived release rates',
+  async ({ page }) => {
+    const derived = JSON.parse(await readFile(path.join(repoRoot, 'tests/native/ivrt/derive/wide_repeated_time.json'), 'utf8'))
+    await byTestId(page, 'file-list-add').click()
+    const table = byTestId(page, 'ivrt-preview-table')
+    await table.locator('tbody tr[data-windowed-row]').first().waitFor()
+    const preview = await table.evaluate((el) => ({
+      headings: [...el.querySelectorAll('thead th')].map((th) => th.textContent.trim()),
+      first: [...el.querySelector('tbody tr[data-windowed-row]').querySelectorAll('td')].map((td) => td.textContent.trim()),
+    }))
+    assertEqual(
+      preview,
+      { headings: ['cell_id', 'treat', '0.5', '1', '1（第 5 列）', '2', '3', '4'], first: ['1', 'T', '6.34', '10.88', '7.86', '13.34', '16.29', '19.13'] },
+      'the preview shows both "1" columns with their own values',
+    )
+    assertEqual(
+      await byTestId(page, 'import-note').allInnerTexts(),
+      ['提示: 第 4 列和第 5 列的表头都是 "1"（表头重复），各列都已读取，后面的列按列号区分显示，如 "1（第 5 列）"；如需其他名称，请改成不同的表头后重新导入'],
+      'the note says both columns are read',
+    )
+
+    await byTestId(page, 'IVRT-run').click()
+    const detail = byTestId(page, 'ivrt-result-detail')
+    await detail.waitFor()
+    const pct = (v) => `${v.toFixed(2)}%`
+    assertEqual((await byTestId(page, 'ivrt-interval').innerText()).trim(), `[${pct(derived.ci90LowerPct)}, ${pct(derived.ci90UpperPct)}]`, 'interval')
+    const slopeRows = async (id) =>
+      Promise.all(
+        // each cell's number without the mark of a fit below R² 0.97
+        (await byTestId(page, id).locator('[data-testid="ivrt-slope-row"]').all()).map(async (row) => (await row.locator('td').allInnerTexts()).map((t) => t.trim().split(/\s/)[0])),
+      )
+    const cells = [...(await slopeRows('ivrt-test-slopes')), ...(await slopeRows('ivrt-ref-slopes'))]
+    assertEqual(
+      cells,
+      derived.cells.map((c) => [`${c.treat}S${c.cell_id}`, c.slope.toFixed(2), c.intercept.toFixed(2), c.r_squared.toFixed(4)]),
+      'every cell fitted on six points, as derived',
+    )
+    const cv = (await byTestId(page, 'ivrt-cv').allInnerTexts()).map((t) => t.split('\n')[1])
+    assertEqual(cv, [pct(derived.testCv), pct(derived.refCv)], 'CVs')
+    const stored = await page.evaluate(() => JSON.parse(localStorage.getItem('calculation-history')))
+    const item = stored[0].resultData[0]
+    assertEqual([item.fileName, item.testMeanSlope, item.refMeanSlope], ['重复时间点-宽格式.csv', derived.testMeanSlope.toFixed(4), derived.refMeanSlope.toFixed(4)], 'mean release rates')
+  },
+  { path: '/ivrt', host: { dialogAnswers: [[REPEATED_TIME]] } },
 )
 
 // Files whose cells release exactly slope × √t, each with six reference cells of slope 10: the

@@ -2,7 +2,12 @@
 //
 // Two layouts are read. Long: one line per cell and time point (columns cell_id, treat, time,
 // release). Wide: one line per cell and one column per time point, the header of such a column
-// being the time ("0.5", "1h"). The header names are recognised trimmed and in any letter case.
+// being the time ("0.5", "1h"). The header names are recognised trimmed and in any letter case;
+// of several columns under such a name the first one in the file is read.
+//
+// Columns are taken by their place in the file (fileColumns), each with its own values: a wide
+// file may repeat a time ("1" over two columns holding two measurements), and every such column is
+// a time point of its own, in file order among equal times.
 //
 // A time or release cell that is empty or not a number rejects the whole file with the place of
 // the first such cell: reading it as 0 would put a made-up point into the regression, so the user
@@ -10,7 +15,8 @@
 // for an empty or logical cell number (it would form a cell 0 or 1 of its own). Lines whose cell
 // number is a text that is not a number (notes, summary lines) are left out.
 import type { IvrtRawRow } from '../../api/command-bridge'
-import type { RowValidation } from '../../api/importTypes'
+import type { ImportColumn, RowValidation } from '../../api/importTypes'
+import { fileColumns, type FileColumn } from '../../components/analysis/fileColumns'
 
 /** The parts of an import result that the mapping reads. */
 export interface IvrtSourceFile {
@@ -18,6 +24,8 @@ export interface IvrtSourceFile {
   headers: string[]
   /** rows keyed by header text; cell values as the import gives them (number, text, boolean or null) */
   data: ReadonlyArray<Record<string, unknown>>
+  /** every column of the file with its own values, when the keyed rows cannot give them */
+  columns?: readonly ImportColumn[]
   validation?: { row_validations?: readonly RowValidation[] } | { [key: string]: unknown }
 }
 
@@ -74,20 +82,22 @@ export function headerTime(header: string): number | null {
 
 // ------------------------------------------------------------------ columns
 
+/** The places (0-based, in the given header list) of the columns with a meaning of their own. */
 export interface IvrtColumns {
-  cell?: string
-  treat?: string
-  area?: string
-  time?: string
-  release?: string
+  cell?: number
+  treat?: number
+  area?: number
+  time?: number
+  release?: number
 }
 
-/** The first header whose trimmed, lower-cased text is one of the names. */
-function findHeader(headers: readonly string[], names: readonly string[]): string | undefined {
-  return headers.find((h) => names.includes(h.trim().toLowerCase()))
+/** The first header whose trimmed, lower-cased text is one of the names; null headers match none. */
+function findHeader(headers: ReadonlyArray<string | null>, names: readonly string[]): number | undefined {
+  const at = headers.findIndex((h) => h !== null && names.includes(h.trim().toLowerCase()))
+  return at < 0 ? undefined : at
 }
 
-export function findIvrtColumns(headers: readonly string[]): IvrtColumns {
+export function findIvrtColumns(headers: ReadonlyArray<string | null>): IvrtColumns {
   return {
     cell: findHeader(headers, CELL_NAMES),
     treat: findHeader(headers, TREAT_NAMES),
@@ -95,6 +105,53 @@ export function findIvrtColumns(headers: readonly string[]): IvrtColumns {
     time: findHeader(headers, TIME_NAMES),
     release: findHeader(headers, RELEASE_NAMES),
   }
+}
+
+export interface TimeColumn {
+  /** place in the given header list */
+  at: number
+  time: number
+}
+
+/**
+ * The time columns of a wide table, sorted by time (equal times in file order): every column other
+ * than the cell, label and area columns whose header begins with a number.
+ */
+export function wideTimeColumns(headers: ReadonlyArray<string | null>, cols: IvrtColumns): TimeColumn[] {
+  const own = new Set([cols.cell, cols.treat, cols.area])
+  const found: TimeColumn[] = []
+  headers.forEach((h, at) => {
+    const time = own.has(at) || h === null ? null : headerTime(h)
+    if (time !== null) found.push({ at, time })
+  })
+  return found.sort((a, b) => a.time - b.time || a.at - b.at)
+}
+
+type Found<K extends keyof IvrtColumns> = IvrtColumns & Required<Pick<IvrtColumns, K>>
+
+/** What the mapping reads of a file: its columns in file order and the places of those it uses. */
+export type IvrtReading =
+  | { ok: false; message: string }
+  | { ok: true; columns: FileColumn[]; cols: Found<'cell' | 'treat' | 'time' | 'release'>; layout: 'long' }
+  | { ok: true; columns: FileColumn[]; cols: Found<'cell' | 'treat'>; layout: 'wide'; times: TimeColumn[] }
+
+/**
+ * The columns the mapping reads: the cell, label and area columns (and, in the long layout, the time
+ * and release columns) are the first of their names; in the wide layout every other column headed
+ * by a number is a time point.
+ */
+export function readIvrtColumns(file: IvrtSourceFile): IvrtReading {
+  const columns = fileColumns(file)
+  const headers = columns.map((c) => c.header)
+  const found = findIvrtColumns(headers)
+  const { cell, treat } = found
+  if (cell === undefined || treat === undefined) {
+    return { ok: false, message: `文件 ${file.name} 缺少必需列: cell_id, treat` }
+  }
+  const cols = { ...found, cell, treat }
+  const { time, release } = found
+  if (time !== undefined && release !== undefined) return { ok: true, columns, cols: { ...cols, time, release }, layout: 'long' }
+  return { ok: true, columns, cols, layout: 'wide', times: wideTimeColumns(headers, cols) }
 }
 
 // ------------------------------------------------------------------ messages
@@ -162,22 +219,33 @@ function cellIdOf(file: string, row: number, header: string, cell: unknown): num
 
 // ------------------------------------------------------------------ layouts
 
-function mapLong(file: IvrtSourceFile, cols: Required<Pick<IvrtColumns, 'cell' | 'treat' | 'time' | 'release'>> & IvrtColumns): IvrtRawRow[] {
+type Reading<L> = Extract<IvrtReading, { ok: true; layout: L }>
+
+/** The area of line k: absent without an area column. */
+const areaAt = (file: IvrtSourceFile, row: number, area: FileColumn | undefined, k: number) =>
+  area === undefined ? undefined : areaOf(file.name, row, area.name, area.cell(k))
+
+function mapLong(file: IvrtSourceFile, { columns, cols }: Reading<'long'>): IvrtRawRow[] {
+  const cell = columns[cols.cell]
+  const treatColumn = columns[cols.treat]
+  const timeColumn = columns[cols.time]
+  const releaseColumn = columns[cols.release]
+  const area = cols.area === undefined ? undefined : columns[cols.area]
   const rowNumbers = fileRowNumbers(file)
   const groups = new Map<string, IvrtRawRow>()
-  file.data.forEach((line, k) => {
+  file.data.forEach((_, k) => {
     const row = rowNumbers[k]
-    const cellId = cellIdOf(file.name, row, cols.cell, line[cols.cell])
+    const cellId = cellIdOf(file.name, row, cell.name, cell.cell(k))
     if (cellId === null) return
-    const treat = readText(line[cols.treat]).toUpperCase()
-    const time = requiredNumber(file.name, row, cols.time, '时间', line[cols.time])
-    const release = requiredNumber(file.name, row, cols.release, '释放量', line[cols.release])
+    const treat = readText(treatColumn.cell(k)).toUpperCase()
+    const time = requiredNumber(file.name, row, timeColumn.name, '时间', timeColumn.cell(k))
+    const release = requiredNumber(file.name, row, releaseColumn.name, '释放量', releaseColumn.cell(k))
     const key = `${cellId}-${treat}`
     let group = groups.get(key)
     if (!group) {
       group = { cellId, treat, timePoints: [], cumulativeRelease: [] }
-      const area = areaOf(file.name, row, cols.area, cols.area === undefined ? undefined : line[cols.area])
-      if (area !== undefined) group.area = area
+      const a = areaAt(file, row, area, k)
+      if (a !== undefined) group.area = a
       groups.set(key, group)
     }
     group.timePoints.push(time)
@@ -186,29 +254,27 @@ function mapLong(file: IvrtSourceFile, cols: Required<Pick<IvrtColumns, 'cell' |
   return [...groups.values()]
 }
 
-function mapWide(file: IvrtSourceFile, cols: Required<Pick<IvrtColumns, 'cell' | 'treat'>> & IvrtColumns): IvrtRawRow[] {
-  const own = new Set([cols.cell, cols.treat, cols.area])
-  const timeColumns = file.headers
-    .filter((h) => !own.has(h))
-    .map((header, order) => ({ header, order, time: headerTime(header) }))
-    .filter((c): c is { header: string; order: number; time: number } => c.time !== null)
-  if (timeColumns.length < 2) {
+function mapWide(file: IvrtSourceFile, { columns, cols, times }: Reading<'wide'>): IvrtRawRow[] {
+  if (times.length < 2) {
     throw new MappingFault(`文件 ${file.name} 未检测到足够的时间点列（至少需要2个数字列头）`)
   }
-  timeColumns.sort((a, b) => a.time - b.time || a.order - b.order)
-  const times = timeColumns.map((c) => c.time)
+  const cell = columns[cols.cell]
+  const treatColumn = columns[cols.treat]
+  const area = cols.area === undefined ? undefined : columns[cols.area]
+  const timeColumns = times.map((t) => columns[t.at])
+  const timePoints = times.map((t) => t.time)
 
   const rowNumbers = fileRowNumbers(file)
   const rows: IvrtRawRow[] = []
-  file.data.forEach((line, k) => {
+  file.data.forEach((_, k) => {
     const row = rowNumbers[k]
-    const cellId = cellIdOf(file.name, row, cols.cell, line[cols.cell])
+    const cellId = cellIdOf(file.name, row, cell.name, cell.cell(k))
     if (cellId === null) return
-    const treat = readText(line[cols.treat]).toUpperCase()
-    const cumulativeRelease = timeColumns.map((c) => requiredNumber(file.name, row, c.header, '释放量', line[c.header]))
-    const out: IvrtRawRow = { cellId, treat, timePoints: [...times], cumulativeRelease }
-    const area = areaOf(file.name, row, cols.area, cols.area === undefined ? undefined : line[cols.area])
-    if (area !== undefined) out.area = area
+    const treat = readText(treatColumn.cell(k)).toUpperCase()
+    const cumulativeRelease = timeColumns.map((c) => requiredNumber(file.name, row, c.name, '释放量', c.cell(k)))
+    const out: IvrtRawRow = { cellId, treat, timePoints: [...timePoints], cumulativeRelease }
+    const a = areaAt(file, row, area, k)
+    if (a !== undefined) out.area = a
     rows.push(out)
   })
   return rows
@@ -219,16 +285,11 @@ function mapWide(file: IvrtSourceFile, cols: Required<Pick<IvrtColumns, 'cell' |
  * message that says why the file cannot be read.
  */
 export function mapIvrtRows(file: IvrtSourceFile): IvrtMapping {
-  const cols = findIvrtColumns(file.headers)
-  const { cell, treat } = cols
-  if (cell === undefined || treat === undefined) {
-    return { ok: false, message: `文件 ${file.name} 缺少必需列: cell_id, treat` }
-  }
+  const reading = readIvrtColumns(file)
+  if (!reading.ok) return reading
   try {
-    if (cols.time !== undefined && cols.release !== undefined) {
-      return { ok: true, layout: 'long', rows: mapLong(file, { ...cols, cell, treat, time: cols.time, release: cols.release }) }
-    }
-    return { ok: true, layout: 'wide', rows: mapWide(file, { ...cols, cell, treat }) }
+    if (reading.layout === 'long') return { ok: true, layout: 'long', rows: mapLong(file, reading) }
+    return { ok: true, layout: 'wide', rows: mapWide(file, reading) }
   } catch (e) {
     if (e instanceof MappingFault) return { ok: false, message: e.message }
     throw e

@@ -7,7 +7,7 @@ import { readWorkbookSheetsNative, type WorkbookSheet } from '../../api/command-
 import type { ImportedFile } from '../../api/importTypes'
 import { readImportedFiles } from '../../composables/fileIntake'
 import { failureMessage } from '../../components/analysis/analysisRun'
-import { findIvrtColumns, headerTime, readNumber } from './mapRows'
+import { findIvrtColumns, readNumber, wideTimeColumns } from './mapRows'
 
 /** What the check of a file's sheets found. */
 export type IvrtSheetCheck =
@@ -23,30 +23,48 @@ export type IvrtImportedFile = ImportedFile & { sheetCheck?: IvrtSheetCheck }
 
 const hasContent = (cell: unknown) => (typeof cell === 'string' ? cell.trim() !== '' : cell !== null && cell !== undefined)
 
-/** A header cell as the import names its column (numbers and logical values as text, empty cells "列 n"). */
-function headerText(cell: unknown, column: number): string {
-  if (typeof cell === 'string' && cell.trim() !== '') return cell
+/** A header cell's own text: texts as written, numbers and logical values as text; null when it gives none. */
+function ownHeader(cell: unknown): string | null {
+  if (typeof cell === 'string') return cell.trim() !== '' ? cell : null
   if (typeof cell === 'number' || typeof cell === 'boolean') return String(cell)
-  return `列 ${column + 1}`
+  return null
+}
+
+/**
+ * The header row of a sheet as the import names its columns: a cell that gives no header is
+ * "列 {sheet column}" (firstColumn is the sheet column of the row's first cell, A = 1), with
+ * "（空表头）", then "（空表头 2）", … added while that would equal a header of the row or an
+ * earlier such name.
+ */
+export function sheetHeaders(row: readonly unknown[], firstColumn = 1): string[] {
+  const own = row.map(ownHeader)
+  const taken = new Set(own.filter((h): h is string => h !== null))
+  return own.map((h, i) => {
+    if (h !== null) return h
+    const base = `列 ${firstColumn + i}`
+    let name = base
+    for (let n = 1; taken.has(name); n++) name = `${base}（空表头${n > 1 ? ` ${n}` : ''}）`
+    taken.add(name)
+    return name
+  })
 }
 
 /**
  * Whether a sheet holds IVRT data: its first row with content has a cell and a label column and
  * either a time and a release column (long) or two time columns (wide), and a row below it would
  * be read by the mapping (it has content and its cell number is not a text that is not a number,
- * as a note line's is).
+ * as a note line's is). The columns are found as the mapping finds them, by their place in the row.
  */
 export function sheetHoldsIvrtData(sheet: WorkbookSheet): boolean {
   const rows = sheet.rows
   const top = rows.findIndex((row) => row.some(hasContent))
   if (top < 0) return false
-  const headers = rows[top].map(headerText)
+  const headers = sheetHeaders(rows[top], sheet.firstColumn ?? 1)
   const cols = findIvrtColumns(headers)
   if (cols.cell === undefined || cols.treat === undefined) return false
-  const own = new Set([cols.cell, cols.treat, cols.area])
   const long = cols.time !== undefined && cols.release !== undefined
-  if (!long && headers.filter((h) => !own.has(h) && headerTime(h) !== null).length < 2) return false
-  const cellColumn = headers.indexOf(cols.cell)
+  if (!long && wideTimeColumns(headers, cols).length < 2) return false
+  const cellColumn = cols.cell
   for (let r = top + 1; r < rows.length; r++) {
     const row = rows[r]
     if (!row.some(hasContent)) continue

@@ -1,5 +1,34 @@
-// Small IVRT results for the view and run tests (values chosen by hand; not a calculation).
+// Small IVRT files and results for the mapping, preview, view and run tests (values chosen by
+// hand; not a calculation).
 import type { IvrtResult } from '../../../src/api/command-bridge'
+import type { ImportColumn, ImportValue, ValidationSummary } from '../../../src/api/importTypes'
+import type { IvrtImportedFile } from '../../../src/pages/IVRT/sheets'
+
+/**
+ * A file from a header line and data lines (cells by position), as the page holds it after the
+ * import: rows keyed by header text (of a repeated text, the first column's value), each text
+ * listed once, and, when a text repeats, every column with its own values; `notes` are the
+ * import's messages.
+ */
+export function importedFile(headers: string[], lines: ImportValue[][], { name = 'run1.csv', notes = [] as string[] } = {}): IvrtImportedFile {
+  const first = headers.map((h, i) => headers.indexOf(h) === i)
+  const data = lines.map((line) => Object.fromEntries(headers.flatMap((h, i) => (first[i] ? [[h, line[i] ?? null]] : []))))
+  const columns: ImportColumn[] = headers.map((header, i) =>
+    first[i] ? { column: i + 1, header, key: header, cells: null } : { column: i + 1, header, key: null, cells: lines.map((l) => l[i] ?? null) },
+  )
+  const validation: ValidationSummary = {
+    header_valid: false,
+    header_errors: notes,
+    expected_headers: ['donor', 'replicate', 'treat', 'AMT', 'Jmax'],
+    actual_headers: headers,
+    row_validations: [{ row_index: 1, status: 'header', errors: [] }, ...lines.map((_, k) => ({ row_index: k + 2, status: 'valid' as const, errors: [] }))],
+    total_rows: lines.length + 1,
+    valid_rows: lines.length,
+    invalid_rows: 0,
+    skipped_rows: 0,
+  }
+  return { name, headers: [...new Set(headers)], data, validation, ...(first.includes(false) ? { columns } : {}) }
+}
 
 /** Two test cells (1, 3) and two reference cells (2, 4); mean slopes 10 and 11. */
 export function smallResult(): IvrtResult {

@@ -1,13 +1,15 @@
 import { readFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { describe, expect, it } from 'vitest'
-import type { ImportRow, ImportValue } from '../../../src/api/importTypes'
+import type { IvrtRawRow } from '../../../src/api/command-bridge'
+import type { ImportValue } from '../../../src/api/importTypes'
 import { headerTime, mapIvrtRows, readNumber, type IvrtSourceFile } from '../../../src/pages/IVRT/mapRows'
+import { importedFile } from './fixtures'
 
-/** A file from a header line and data lines (cells by position). */
+/** A file as the import gives it (see importedFile), with the row checks left out. */
 function file(headers: string[], lines: ImportValue[][], name = 'run1.csv'): IvrtSourceFile {
-  const data: ImportRow[] = lines.map((line) => Object.fromEntries(headers.map((h, i) => [h, line[i] ?? null])))
-  return { name, headers, data }
+  const { validation: _, ...f } = importedFile(headers, lines, { name })
+  return f
 }
 
 const rowsOf = (f: IvrtSourceFile) => {
@@ -112,6 +114,37 @@ describe('mapIvrtRows: columns and layout', () => {
 
   it('sends no area without an area column', () => {
     expect('area' in rowsOf(file(['cell_id', 'treat', '1', '2'], [[1, 'T', 5, 7]])).rows[0]).toBe(false)
+  })
+})
+
+describe('mapIvrtRows: every column of the file with its own values', () => {
+  it.each<[string, string[], ImportValue[], number[], number[]]>([
+    // both "1" columns are time points, in file order: six points per cell
+    ['a repeated time', ['cell_id', 'treat', '0.5', '1', '1', '2', '3', '4'], [1, 'T', 5, 10.1, 9.6, 14, 17, 20], [0.5, 1, 1, 2, 3, 4], [5, 10.1, 9.6, 14, 17, 20]],
+    // sorted by time; the equal times keep their order in the file, not their values' order
+    ['a repeated time out of order', ['cell_id', 'treat', '2', '1', '0.5', '1'], [1, 'T', 14, 10.1, 5, 9.6], [0.5, 1, 1, 2], [5, 10.1, 9.6, 14]],
+  ])('wide layout with %s', (_case, headers, line, timePoints, cumulativeRelease) => {
+    const m = rowsOf(file(headers, [line, [2, 'R', ...line.slice(2)]]))
+    expect(m.layout).toBe('wide')
+    expect(m.rows).toEqual([
+      { cellId: 1, treat: 'T', timePoints, cumulativeRelease },
+      { cellId: 2, treat: 'R', timePoints, cumulativeRelease },
+    ])
+  })
+
+  it.each<[string, string[], ImportValue[], Partial<IvrtRawRow>]>([
+    ['long: the first of two release columns', ['cell_id', 'treat', 'time', 'release', 'release'], [1, 'T', 1, 10, 99], { timePoints: [1], cumulativeRelease: [10] }],
+    ['long: the first of two time columns', ['cell_id', 'treat', 'time', 'release', 'Time'], [1, 'T', 1, 10, 7], { timePoints: [1], cumulativeRelease: [10] }],
+    ['wide: the first of two cell columns', ['cell_id', 'treat', '1', '2', 'cell_id'], [1, 'T', 5, 7, 9], { cellId: 1 }],
+    ['wide: the first of two label columns', ['cell_id', 'treat', '1', '2', 'Treatment'], [1, 'T', 5, 7, 'R'], { treat: 'T' }],
+    ['wide: the first of two area columns', ['cell_id', 'treat', 'area', '1', '2', 'area'], [1, 'T', 2, 5, 7, 4], { area: 2, timePoints: [1, 2] }],
+  ])('reads the first column of a name, %s', (_case, headers, line, expected) => {
+    expect(rowsOf(file(headers, [line])).rows[0]).toMatchObject(expected)
+  })
+
+  it('names a later column of a repeated time by its place', () => {
+    const headers = ['cell_id', 'treat', '0.5', '1', '1']
+    expect(messageOf(file(headers, [[1, 'T', 5, 10, null]]))).toBe('文件 run1.csv 第 2 行“1（第 5 列）”列的释放量为空，请填写数值（确为 0 时请填写 0）')
   })
 })
 

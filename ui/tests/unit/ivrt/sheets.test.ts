@@ -2,7 +2,7 @@ import { describe, expect, it, vi } from 'vitest'
 import type { WorkbookSheet } from '../../../src/api/command-bridge'
 import type { ImportedFile } from '../../../src/api/importTypes'
 import { calculateIvrtFile } from '../../../src/pages/IVRT/run'
-import { ivrtDataSheets, readIvrtFiles, sheetHoldsIvrtData, type IvrtReaders } from '../../../src/pages/IVRT/sheets'
+import { ivrtDataSheets, readIvrtFiles, sheetHeaders, sheetHoldsIvrtData, type IvrtReaders } from '../../../src/pages/IVRT/sheets'
 
 type Rows = WorkbookSheet['rows']
 const sheet = (name: string, rows: Rows): WorkbookSheet => ({ name, rows })
@@ -20,6 +20,7 @@ describe('sheetHoldsIvrtData', () => {
     ['a header without data rows (an emptied sheet)', [WIDE_HEAD, [], [' ', null]], false],
     ['only note lines below the header', [WIDE_HEAD, ['合计', null, 6, 12, 18]], false],
     ['one time column only', [['cell_id', 'treat', '0.5', 'note'], [1, 'T', 1, 'x']], false],
+    ['one time over two columns (two time points)', [['cell_id', 'treat', '1', '1'], [1, 'T', 1, 2]], true],
     ['no label column', [['cell_id', 'group', '0.5', '1'], [1, 'T', 1, 2]], false],
     ['the notes sheet of the template', [['IVRT 体外释放试验数据模板 - 填写说明'], [], ['  - cell_id：扩散池编号']], false],
     ['an empty sheet', [], false],
@@ -30,6 +31,16 @@ describe('sheetHoldsIvrtData', () => {
   it('names the data sheets in workbook order', () => {
     const sheets = [sheet('宽格式模板', [WIDE_HEAD, [1, 'T', 1, 2, 3]]), sheet('填写说明', [['说明']]), sheet('长格式模板', [LONG_HEAD, [1, 'T', 1, 2]])]
     expect(ivrtDataSheets(sheets)).toEqual(['宽格式模板', '长格式模板'])
+  })
+})
+
+describe('sheetHeaders names the header cells as the import does', () => {
+  it.each<[string, unknown[], number, string[]]>([
+    ['texts as written, numbers and logical values as text', [' Cell_ID ', 0.5, 1, true], 1, [' Cell_ID ', '0.5', '1', 'true']],
+    ['a cell without a header by its sheet column', ['cell_id', null, '  ', 'treat'], 3, ['cell_id', '列 4', '列 5', 'treat']],
+    ['a made-up name never takes a real header', ['列 2', null, '列 2（空表头）', null], 1, ['列 2', '列 2（空表头 2）', '列 2（空表头）', '列 4']],
+  ])('%s', (_case, row, firstColumn, names) => {
+    expect(sheetHeaders(row, firstColumn)).toEqual(names)
   })
 })
 
