@@ -99,14 +99,20 @@ run.test(
   { host: { dialogAnswers: [[fixture('intake-valid.csv'), fixture('intake-row-errors.csv')]] } },
 )
 
-// A header text over two columns: the import keeps one key per row, with the later column's value.
+// A header text over two columns: the import's rows keyed by header text hold the first column's
+// value; the pages that show every column (IVRT, t-test) show both, each with its own values.
 const work = await mkdtemp(path.join(tmpdir(), 'orlune-intake-'))
 const REPEATED = path.join(work, '重复表头.csv')
 await writeFile(REPEATED, 'cell_id,treat,time,release,release\n1,T,0.5,10.5,99.5\n1,T,1,22.3,98.3\n')
 const EMPTY_HEADER = path.join(work, '空表头.csv')
 await writeFile(EMPTY_HEADER, 'cell_id,treat,,time,release\n1,T,x,0.5,10.5\n1,T,y,1,22.3\n')
-const REPEATED_NOTE = '提示: 第 4 列和第 5 列的表头都是 "release"（表头重复），只读取了第 5 列；如需读取其他列，请改成不同的表头后重新导入'
+// The import's notes, about its keyed rows (the IVPT page and the IVRT long layout read by name).
+const REPEATED_NOTE = '提示: 第 4 列和第 5 列的表头都是 "release"（表头重复），只读取了第 4 列；如需读取其他列，请改成不同的表头后重新导入'
 const EMPTY_NOTE = '提示: 第 3 列的表头为空，未读取该列；如需读取，请填写表头后重新导入'
+// The t-test page's notes, about the columns it shows.
+const SHOWN_REPEATED_NOTE =
+  '提示: 第 4 列和第 5 列的表头都是 "release"（表头重复），各列都已读取，后面的列按列号区分显示，如 "release（第 5 列）"；如需其他名称，请改成不同的表头后重新导入'
+const SHOWN_EMPTY_NOTE = '提示: 第 3 列的表头为空，该列显示为 "列 3"；如需其他名称，请填写表头后重新导入'
 
 /** The column headings of a windowed preview table (their own text, without tags), and its first row. */
 const previewTable = (page, id) =>
@@ -122,33 +128,38 @@ async function importOn(page, host, route, paths, addButton) {
   await byId(page, addButton).click()
 }
 
-run.test('a header text over two columns is shown once in the IVPT, IVRT and t-test previews, with the later column', async ({ page, host }) => {
+run.test('a header text over two columns: the IVPT preview shows the first column, the IVRT and t-test previews both', async ({ page, host }) => {
   await importOn(page, host, '/ivpt', [REPEATED], 'file-list-add')
   await byId(page, 'ivpt-preview-table').waitFor()
   const ivpt = await previewTable(page, 'ivpt-preview-table')
-  assertEqual([ivpt.headings, ivpt.first.slice(2)], [['#', '状态', 'cell_id', 'treat', 'time', 'release'], ['1', 'T', '0.5', '99.5']], 'IVPT preview (after the row number and status)')
+  assertEqual([ivpt.headings, ivpt.first.slice(2)], [['#', '状态', 'cell_id', 'treat', 'time', 'release'], ['1', 'T', '0.5', '10.5']], 'IVPT preview (after the row number and status)')
 
   await importOn(page, host, '/ivrt', [REPEATED], 'file-list-add')
   await byId(page, 'ivrt-preview-table').waitFor()
-  assertEqual(await previewTable(page, 'ivrt-preview-table'), { headings: ['cell_id', 'treat', 'time', 'release'], first: ['1', 'T', '0.5', '99.5'] }, 'IVRT preview')
+  assertEqual(
+    await previewTable(page, 'ivrt-preview-table'),
+    { headings: ['cell_id', 'treat', 'time', 'release', 'release（第 5 列）'], first: ['1', 'T', '0.5', '10.5', '99.5'] },
+    'IVRT preview',
+  )
 
   await importOn(page, host, '/ttest', [REPEATED], 'ttest-add-file')
   await byId(page, 'ttest-preview-table').waitFor()
-  assert((await byId(page, 'ttest-file-row').innerText()).includes('2 行数据 · 4 列'), 'the t-test file list counts four columns')
+  assert((await byId(page, 'ttest-file-row').innerText()).includes('2 行数据 · 5 列'), 'the t-test file list counts five columns')
   const ttest = await previewTable(page, 'ttest-preview-table')
   assertEqual(
     [ttest.headings, ttest.first.slice(1)],
-    [['行角色', '#', 'cell_id', 'treat', 'time', 'release'], ['1', 'cell_id', 'treat', 'time', 'release']],
-    't-test raw grid with the header texts as header row (after the row buttons)',
+    [['行角色', '#', 'cell_id', 'treat', 'time', 'release', 'release（第 5 列）'], ['1', 'cell_id', 'treat', 'time', 'release', 'release']],
+    't-test raw grid with the header cells as header row (after the row buttons)',
   )
-  // The first data row as header row: the grid still has one column per header text.
+  // The first data row as header row: every column keeps its own values.
   await byId(page, 'ttest-preview-table').locator('tbody tr[data-windowed-row]').nth(1).getByTitle('设为表头行').click()
   await page.waitForFunction(() => document.querySelector('[data-testid="ttest-preview-column"]')?.firstChild?.textContent?.trim() === '1')
-  assertEqual((await previewTable(page, 'ttest-preview-table')).headings, ['行角色', '#', '1', 'T', '0.5', '99.5'], 't-test raw grid with a data row as header row')
+  assertEqual((await previewTable(page, 'ttest-preview-table')).headings, ['行角色', '#', '1', 'T', '0.5', '10.5', '99.5'], 't-test raw grid with a data row as header row')
 })
 
-// The import names a repeated and an empty header in its notes; every preview shows them.
-run.test('the import notes on a repeated and an empty header show in the IVPT, IVRT and t-test previews', async ({ page, host }) => {
+// Each page's notes say what that page reads: the import's notes where the page reads the keyed
+// rows (IVPT, the IVRT long layout), the page's own where it shows every column (t-test).
+run.test('the notes on a repeated and an empty header agree with what each page reads', async ({ page, host }) => {
   const ivptNotes = () => byId(page, 'ivpt-preview-header-box').locator('li').allInnerTexts()
   await importOn(page, host, '/ivpt', [REPEATED, EMPTY_HEADER], 'file-list-add')
   await page.waitForFunction(() => document.querySelectorAll('[data-testid="file-row"]').length === 2)
@@ -157,17 +168,17 @@ run.test('the import notes on a repeated and an empty header show in the IVPT, I
   await byId(page, 'file-row').first().click()
   await page.waitForFunction((note) => [...document.querySelectorAll('[data-testid="ivpt-preview-header-box"] li')].some((li) => li.textContent === note), REPEATED_NOTE)
 
-  for (const [route, addButton, row] of [
-    ['/ivrt', 'file-list-add', 'file-row'],
-    ['/ttest', 'ttest-add-file', 'ttest-file-row'],
+  for (const [route, addButton, row, empty, repeated] of [
+    ['/ivrt', 'file-list-add', 'file-row', EMPTY_NOTE, REPEATED_NOTE],
+    ['/ttest', 'ttest-add-file', 'ttest-file-row', SHOWN_EMPTY_NOTE, SHOWN_REPEATED_NOTE],
   ]) {
     await importOn(page, host, route, [REPEATED, EMPTY_HEADER], addButton)
     await page.waitForFunction((id) => document.querySelectorAll(`[data-testid="${id}"]`).length === 2, row)
     await byId(page, 'import-notes').waitFor()
-    assertEqual(await byId(page, 'import-note').allInnerTexts(), [EMPTY_NOTE], `${route}: notes of the empty header`)
+    assertEqual(await byId(page, 'import-note').allInnerTexts(), [empty], `${route}: notes of the empty header`)
     await byId(page, row).first().click()
-    await page.waitForFunction((note) => document.querySelector('[data-testid="import-note"]')?.textContent === note, REPEATED_NOTE)
-    assertEqual(await byId(page, 'import-note').allInnerTexts(), [REPEATED_NOTE], `${route}: notes of the repeated header`)
+    await page.waitForFunction((note) => document.querySelector('[data-testid="import-note"]')?.textContent === note, repeated)
+    assertEqual(await byId(page, 'import-note').allInnerTexts(), [repeated], `${route}: notes of the repeated header`)
   }
 })
 
