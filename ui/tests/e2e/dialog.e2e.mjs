@@ -15,9 +15,11 @@ const SMALL = path.join(here, 'fixtures', 'pbe-small.csv')
 const run = createRunner('dialog')
 const work = await mkdtemp(path.join(tmpdir(), 'orlune-dialog-'))
 
+// At the small size the message of four files is longer than the box can show, so it must scroll;
+// at 1200 x 800 it may fit whole, depending on the fonts.
 const SIZES = [
-  { width: 1200, height: 800 },
-  { width: 800, height: 480 },
+  { width: 1200, height: 800, scrolls: false },
+  { width: 800, height: 480, scrolls: true },
 ]
 
 /** Four files that are no workbooks, named as a study names its exports. */
@@ -71,15 +73,17 @@ run.test(
       await assertInside(page, byTestId(page, 'dialog-close'), `the close button at ${tag}`)
       await assertInside(page, byTestId(page, 'dialog-confirm'), `确定 at ${tag}`)
 
-      // The text is longer than the box: it scrolls inside, and the wheel moves it to its end.
+      // A text longer than the box scrolls inside, and the wheel moves it.
       const body = byTestId(page, 'dialog-body')
       const [room, content] = await body.evaluate((el) => [el.clientHeight, el.scrollHeight])
-      assert(content > room, `at ${tag} the message (${content} px) should be longer than the box's body (${room} px)`)
+      if (size.scrolls) assert(content > room, `at ${tag} the message (${content} px) should be longer than the box's body (${room} px)`)
       await screenshot(page, `dialog-long-message-${tag}`)
-      const [before, after] = await wheelOver(page, body)
-      assert(after > before, `the wheel scrolled the message at ${tag}: ${before} -> ${after}`)
-      await screenshot(page, `dialog-long-message-${tag}-scrolled`)
-      await assertInside(page, byTestId(page, 'dialog-confirm'), `确定 after scrolling at ${tag}`)
+      if (content > room) {
+        const [before, after] = await wheelOver(page, body)
+        assert(after > before, `the wheel scrolled the message at ${tag}: ${before} -> ${after}`)
+        await screenshot(page, `dialog-long-message-${tag}-scrolled`)
+        await assertInside(page, byTestId(page, 'dialog-confirm'), `确定 after scrolling at ${tag}`)
+      }
 
       await page.keyboard.press('Escape')
       await dialog.waitFor({ state: 'hidden' })
