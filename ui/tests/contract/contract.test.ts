@@ -3,7 +3,6 @@
 // and every key of every reply, after the bridge's renaming, must have the declared runtime type.
 // A type declared as text where a command writes a boolean (or the reverse), a key the command
 // writes but the page does not declare, or a declared key the command never writes, fails here.
-import { execFileSync } from 'node:child_process'
 import { mkdtempSync, readFileSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
@@ -16,24 +15,7 @@ import { problemsOf } from '../../src/api/schema'
 import { quotedHeader } from '../../src/components/analysis/importNotes'
 import { parsePbeWorkbook } from '../../src/pages/PBE/workbook'
 
-const INVOKE = process.env.ORLUNE_INVOKE
-if (!INVOKE) throw new Error('ORLUNE_INVOKE must name the orlune-invoke program (ctest sets it)')
-
-/** The framework's invoke, answered by the real dispatcher in a child process. */
-function invokeNative(command: string, args: Record<string, unknown> = {}): Promise<unknown> {
-  const line = execFileSync(INVOKE!, [command, '-'], { input: JSON.stringify(args), encoding: 'utf8', maxBuffer: 64 << 20 })
-  const reply = JSON.parse(line) as { ok: boolean; value?: unknown; error?: string }
-  return reply.ok ? Promise.resolve(reply.value) : Promise.reject(reply.error)
-}
-
-vi.mock('../../src/framework', () => ({
-  invoke: (command: string, args?: Record<string, unknown>) => invokeNative(command, args),
-  open: vi.fn(),
-  save: vi.fn(),
-  message: vi.fn(),
-  ask: vi.fn(),
-  confirm: vi.fn(),
-}))
+vi.mock('../../src/framework', () => import('./nativeFramework'))
 
 const FIXTURES = join(__dirname, '../../../tests/native')
 const fixture = <T>(path: string): T => JSON.parse(readFileSync(join(FIXTURES, path), 'utf8')) as T

@@ -4,7 +4,6 @@
 // notice says these rows leave unchanged must be equal in both results; every figure it says they
 // enter must hold them. The regression figures of the unbalanced files are also held against an
 // independent fit (data/ivpt-labels/derive.R, base R lm).
-import { execFileSync } from 'node:child_process'
 import { join } from 'node:path'
 import { describe, expect, it, vi } from 'vitest'
 import * as bridge from '../../src/api/command-bridge'
@@ -12,24 +11,7 @@ import type { IvptDataRow, IvptResult } from '../../src/api/command-bridge'
 import { LABEL_FIGURES, labelEffect, unassignedLabelsOfFile, type LabelFigure } from '../../src/pages/IVPT/labels'
 import { mapImportToIvptData } from '../../src/pages/IVPT/mapping'
 
-const INVOKE = process.env.ORLUNE_INVOKE
-if (!INVOKE) throw new Error('ORLUNE_INVOKE must name the orlune-invoke program (ctest sets it)')
-
-/** The framework's invoke, answered by the real dispatcher in a child process. */
-function invokeNative(command: string, args: Record<string, unknown> = {}): Promise<unknown> {
-  const line = execFileSync(INVOKE!, [command, '-'], { input: JSON.stringify(args), encoding: 'utf8', maxBuffer: 64 << 20 })
-  const reply = JSON.parse(line) as { ok: boolean; value?: unknown; error?: string }
-  return reply.ok ? Promise.resolve(reply.value) : Promise.reject(reply.error)
-}
-
-vi.mock('../../src/framework', () => ({
-  invoke: (command: string, args?: Record<string, unknown>) => invokeNative(command, args),
-  open: vi.fn(),
-  save: vi.fn(),
-  message: vi.fn(),
-  ask: vi.fn(),
-  confirm: vi.fn(),
-}))
+vi.mock('../../src/framework', () => import('./nativeFramework'))
 
 const DATA = join(__dirname, 'data/ivpt-labels')
 

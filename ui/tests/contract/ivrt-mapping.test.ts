@@ -3,7 +3,6 @@
 // (tests/native/ivrt/derive/derive_wide_repeated_time.py and its output wide_repeated_time.json).
 // The file is given to the page as the import gives it: rows keyed by header text holding the first
 // column of a repeated text, and every column with its own values.
-import { execFileSync } from 'node:child_process'
 import { readFileSync } from 'node:fs'
 import { join } from 'node:path'
 import { describe, expect, it, vi } from 'vitest'
@@ -12,21 +11,7 @@ import type { ImportValue } from '../../src/api/importTypes'
 import { calculateIvrtFile } from '../../src/pages/IVRT/run'
 import { importedFile } from '../unit/ivrt/fixtures'
 
-const INVOKE = process.env.ORLUNE_INVOKE
-if (!INVOKE) throw new Error('ORLUNE_INVOKE must name the orlune-invoke program (ctest sets it)')
-
-vi.mock('../../src/framework', () => ({
-  invoke: (command: string, args: Record<string, unknown> = {}) => {
-    const line = execFileSync(INVOKE!, [command, '-'], { input: JSON.stringify(args), encoding: 'utf8', maxBuffer: 64 << 20 })
-    const reply = JSON.parse(line) as { ok: boolean; value?: unknown; error?: string }
-    return reply.ok ? Promise.resolve(reply.value) : Promise.reject(reply.error)
-  },
-  open: vi.fn(),
-  save: vi.fn(),
-  message: vi.fn(),
-  ask: vi.fn(),
-  confirm: vi.fn(),
-}))
+vi.mock('../../src/framework', () => import('./nativeFramework'))
 
 const REPO = join(__dirname, '../../..')
 

@@ -2,7 +2,6 @@
 // calculations: the pages that look a column up by name compute with the first column, so a file
 // with a later column under the same header gives exactly the result of the file without it, and
 // the import's messages name the later column as the one left unread.
-import { execFileSync } from 'node:child_process'
 import { mkdtempSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
@@ -12,23 +11,7 @@ import { readImportedFiles } from '../../src/composables/fileIntake'
 import { mapImportToIvptData } from '../../src/pages/IVPT/mapping'
 import { mapIvrtRows } from '../../src/pages/IVRT/mapRows'
 
-const INVOKE = process.env.ORLUNE_INVOKE
-if (!INVOKE) throw new Error('ORLUNE_INVOKE must name the orlune-invoke program (ctest sets it)')
-
-function invokeNative(command: string, args: Record<string, unknown> = {}): Promise<unknown> {
-  const line = execFileSync(INVOKE!, [command, '-'], { input: JSON.stringify(args), encoding: 'utf8', maxBuffer: 64 << 20 })
-  const reply = JSON.parse(line) as { ok: boolean; value?: unknown; error?: string }
-  return reply.ok ? Promise.resolve(reply.value) : Promise.reject(reply.error)
-}
-
-vi.mock('../../src/framework', () => ({
-  invoke: (command: string, args?: Record<string, unknown>) => invokeNative(command, args),
-  open: vi.fn(),
-  save: vi.fn(),
-  message: vi.fn(),
-  ask: vi.fn(),
-  confirm: vi.fn(),
-}))
+vi.mock('../../src/framework', () => import('./nativeFramework'))
 
 const work = mkdtempSync(join(tmpdir(), 'orlune-repeated-'))
 const csv = (name: string, lines: string[]) => {
