@@ -76,9 +76,10 @@ export function columnList(columns: readonly number[]): string {
  * columns and the name of the first later one; for columns without a header, the names they are
  * shown by. Bounded as the import's notes are.
  */
-export function columnNameNotes(columns: readonly FileColumn[]): string[] {
-  const byHeader = new Map<string, FileColumn[]>()
-  const unnamed: FileColumn[] = []
+export function columnNameNotes(columns: ReadonlyArray<Pick<FileColumn, 'column' | 'header' | 'name'>>): string[] {
+  type Named = (typeof columns)[number]
+  const byHeader = new Map<string, Named[]>()
+  const unnamed: Named[] = []
   for (const c of columns) {
     if (c.header === null || c.header.trim() === '') {
       unnamed.push(c)

@@ -7,7 +7,7 @@
 // numbered as a spreadsheet user counts them: the sheet's column A is 1, a CSV file's first field
 // is 1.
 import { columnNumberName, columnPlace, distinctNames, type FileColumn } from '../../components/analysis/fileColumns'
-import { NOTED_COLUMNS, columnNameNotes, quotedHeader } from '../../components/analysis/importNotes'
+import { NOTED_COLUMNS, quotedHeader } from '../../components/analysis/importNotes'
 import { cellHasValue, type PbeCell } from './codes'
 
 /** One column of a PBE file. */
@@ -107,11 +107,4 @@ export function validatePbeHeaders(columns: readonly PbeColumn[]): { valid: bool
     messages.push(`提示: 检测到 ${extra.length} 个额外列将被忽略: ${listed}${more}`)
   }
   return { valid: true, messages }
-}
-
-const noCell = () => null
-
-/** The notes on repeated and empty headers among the columns, bounded as the import's are. */
-export function pbeColumnNotes(columns: readonly PbeColumn[]): string[] {
-  return columnNameNotes(columns.map((c) => ({ column: c.column, header: c.header, name: c.name, key: null, cell: noCell })))
 }

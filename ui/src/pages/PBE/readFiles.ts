@@ -6,8 +6,8 @@ import { readExcelFilesNative, readWorkbookSheetsNative, type FileImportResult, 
 import { lastPathComponent } from '../../composables/fileIntake'
 import { failureText } from '../../reports/exportRoad'
 import { fileColumns, positionalRow } from '../../components/analysis/fileColumns'
-import { positionalNotes } from '../../components/analysis/importNotes'
-import { importedColumns, pbeColumnNotes } from './columns'
+import { columnNameNotes, positionalNotes } from '../../components/analysis/importNotes'
+import { importedColumns } from './columns'
 import { runInSlices, runToEnd, type Steps } from './slices'
 import { FALLBACK_NOTE, fileSteps, parsePbeWorkbookInSlices, type PbeImportedFile, type PbeTablePart } from './workbook'
 
@@ -58,7 +58,7 @@ function* fallbackSteps(result: FileImportResult, reason?: string): Steps<PbeImp
   const total = result.validation.total_rows
   const part: PbeTablePart = {
     rows: { count: result.data.length, cells: (k) => positionalRow(read, k), number: (k) => numbers[k] },
-    notes: pbeColumnNotes(columns),
+    notes: columnNameNotes(columns),
     totalRows: typeof total === 'number' ? total : result.data.length + 1,
   }
   // The import's own messages, without its IVPT column check and its notes on repeated and empty

@@ -4,12 +4,12 @@
 // The five fields are taken by position among the columns that have a header (columns.ts); every
 // column is kept and shown with its own values. Each row object holds a row's cells under the
 // names of the file's columns; later sheets are read by position into the first sheet's columns.
+import { columnNameNotes } from '../../components/analysis/importNotes'
 import {
   EXPECTED_HEADERS,
   fieldKeys,
   headedColumns,
   namedColumns,
-  pbeColumnNotes,
   sheetColumns,
   validatePbeHeaders,
   type PbeColumn,
@@ -328,7 +328,7 @@ function* parseSteps(workbook: PbeWorkbook, fileName: string): Steps<PbeImported
   const merged = dataSheets.length > 1
   const parts: PbeTablePart[] = dataSheets.map((sheet, i) => ({
     rows: sheetRows(sheet, merged),
-    notes: pbeColumnNotes(own[i]).map((note) => (merged ? `[${sheet.name}] ${note}` : note)),
+    notes: columnNameNotes(own[i]).map((note) => (merged ? `[${sheet.name}] ${note}` : note)),
     totalRows: sheet.rows.length,
   }))
   const file = yield* fileSteps(fileName, fileColumns, parts)
