@@ -96,8 +96,9 @@ export function attachFilePaths(results: Array<{ name: string; path?: string }>,
 
 /**
  * The header texts once each, in the order in which they first appear. The import reads a header
- * that names two columns into one key per row (the later column's value), so a page that listed
- * the text twice would show and use that one value twice.
+ * that names two columns into one key per row (the first column's value), so a page that looks
+ * columns up by name and listed the text twice would show and use that one value twice; the pages
+ * that show every column read them by position (fileColumns).
  */
 export function distinctHeaders(headers: readonly string[]): string[] {
   return [...new Set(headers)]
