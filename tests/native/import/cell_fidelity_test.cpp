@@ -2,6 +2,7 @@
 // whatever way a format stores it, is an empty cell, and a run of spaces counts as its number
 // says, written as XML Schema allows.
 #include <cstdio>
+#include <stdexcept>
 #include <variant>
 
 #include <gtest/gtest.h>

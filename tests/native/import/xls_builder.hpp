@@ -3,6 +3,7 @@
 // the workbook's shared strings, in an OLE2 compound file of 512-byte sectors.
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
