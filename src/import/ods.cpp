@@ -72,20 +72,23 @@ struct CellAttrs {
     std::int64_t repeat = 1;
 };
 
-Cell cell_of(const CellAttrs& a, std::string& text, bool any_paragraph, TextPool& pool) {
+// A cell of a text: empty when the text has no characters (an attribute value is empty exactly
+// when it is written empty).
+Cell attr_cell(CellType t, TextPool& pool, std::string_view raw) { return raw.empty() ? Cell{} : text_cell(t, pool_attr(pool, raw)); }
+Cell text_of(TextPool& pool, const std::string& text) { return text.empty() ? Cell{} : text_cell(CellType::Text, pool.add_sanitized(text)); }
+
+Cell cell_of(const CellAttrs& a, std::string& text, TextPool& pool) {
     if (a.ext_type == "error") return text_cell(CellType::Error, pool.add_sanitized(text));
     const std::string_view vt = a.value_type;
     if (vt == "float" || vt == "percentage" || vt == "currency") return number_cell(number_attr(a.value), false);
-    if (vt == "date") return text_cell(CellType::IsoDateTime, pool_attr(pool, a.date));
-    if (vt == "time") return text_cell(CellType::IsoDuration, pool_attr(pool, a.time));
+    if (vt == "date") return attr_cell(CellType::IsoDateTime, pool, a.date);
+    if (vt == "time") return attr_cell(CellType::IsoDuration, pool, a.time);
     if (vt == "boolean") return bool_cell(a.boolean == "true" || a.boolean == "1");
-    if (vt == "string") {
-        if (a.has_string_value) return text_cell(CellType::Text, pool_attr(pool, a.string_value));
-        return text_cell(CellType::Text, pool.add_sanitized(text));
-    }
-    // No value type: a paragraph still shows text; otherwise the cell is empty.
-    if (any_paragraph) return text_cell(CellType::Text, pool.add_sanitized(text));
-    return {};
+    // A string cell without a paragraph, with an empty string value (a formula's empty result) or
+    // with only an empty paragraph shows nothing.
+    if (vt == "string") return a.has_string_value ? attr_cell(CellType::Text, pool, a.string_value) : text_of(pool, text);
+    // No value type: a paragraph with text still shows it; otherwise the cell is empty.
+    return text_of(pool, text);
 }
 
 // Reads the rows of one table (the scanner stands on its start tag) into `sh`. `buf` is the
@@ -113,7 +116,7 @@ void read_table(XmlScanner& x, char* buf, TextPool& pool, Sheet& sh) {
     };
 
     auto end_cell = [&] {
-        Cell v = cell_of(attrs, text, any_paragraph, pool);
+        Cell v = cell_of(attrs, text, pool);
         const std::int64_t crep = attrs.repeat;
         if (v.type != CellType::Empty) {
             if (col + crep > kMaxCols) range_error("部件 content.xml 中有超出第 " + std::to_string(kMaxCols) + " 列的单元格");

@@ -52,22 +52,33 @@ std::uint32_t pool_utf16(TextPool& pool, const std::uint8_t* p, std::size_t char
 // counted against the pool's limit before it is made.
 std::string kept_text(TextPool& pool, std::string_view s);
 
+// A text of no characters is no value. Spreadsheet programs write one for a cell that shows
+// nothing (LibreOffice's empty shared strings, the result of a formula such as =IF(…,"",…), an
+// OpenDocument string cell without a paragraph), so every reader makes an empty cell of it, as of
+// a cell without a value: it is not stored, so it gives no header, is no value of its row and does
+// not widen the used range. A text of blanks is still a text. The readers look at a text's length
+// where they meet it, before it is made.
+
 // Stands in the shared strings for one that is longer than a cell's text may be: it is not made,
 // and only a cell that shows it is refused (a workbook may keep strings that no cell shows any
 // more, or that only sheets not read show).
 inline constexpr std::uint32_t kTooLongText = 0xFFFFFFFF;
-// The text of a cell that shows shared string `k` (its number in the pool); LimitError for a
-// string that is too long.
-inline std::uint32_t shown_text(std::uint32_t k) {
-    if (k == kTooLongText) throw LimitError(cell_text_too_large_text());
-    return k;
-}
+// Stands in the shared strings for one of no characters: it is not made either, and the cells
+// that show it are empty cells.
+inline constexpr std::uint32_t kNoText = 0xFFFFFFFE;
 
 Cell number_cell(double v, bool date);
 Cell integer_cell(std::int64_t v, bool date);
 Cell text_cell(CellType t, std::uint32_t text);
 Cell bool_cell(bool b);
 const char* error_name(std::uint8_t code);
+// The cell that shows shared string `k` (its number in the pool, or a stand-in above): an empty
+// cell for kNoText; LimitError for a string that is too long.
+inline Cell shared_text_cell(std::uint32_t k) {
+    if (k == kNoText) return {};
+    if (k == kTooLongText) throw LimitError(cell_text_too_large_text());
+    return text_cell(CellType::Text, k);
+}
 
 // Cell style index -> number format id -> format code; tells date styles.
 struct Formats {

@@ -210,6 +210,9 @@ std::string xlstr(const std::uint8_t* p, std::size_t n, bool len8, SheetError::S
     return utf16(p + o, cch, wide);
 }
 
+// The cell of a text: an empty cell for a text of no characters.
+Cell text_of(TextPool& texts, const std::string& s) { return s.empty() ? Cell{} : text_cell(CellType::Text, texts.add(s)); }
+
 // Reads the cells of the worksheet whose BOF record `r` stands before, up to its EOF record or
 // the end of `r`; true when it found its EOF record.
 bool read_sheet(Biff& r, const Formats& fm, const std::vector<std::uint32_t>& sst, TextPool& texts, Sheet& sh) {
@@ -227,7 +230,7 @@ bool read_sheet(Biff& r, const Formats& fm, const std::vector<std::uint32_t>& ss
         const std::uint8_t* p = r.p;
         const std::size_t n = r.len;
         if (r.id == 0x0207) {
-            if (frow >= 0) sh.put(frow, fcol, text_cell(CellType::Text, texts.add(xlstr(p, n, false, r.stage))));
+            if (frow >= 0) sh.put(frow, fcol, text_of(texts, xlstr(p, n, false, r.stage)));
             frow = -1;
             continue;
         }
@@ -249,12 +252,12 @@ bool read_sheet(Biff& r, const Formats& fm, const std::vector<std::uint32_t>& ss
                 if (n >= 10) {
                     const std::uint32_t k = u32(p + 6);
                     if (k >= sst.size()) range_error("xls 引用了不存在的共享文本");
-                    sh.put(row, col, text_cell(CellType::Text, sst[k]));
+                    sh.put(row, col, shared_text_cell(sst[k]));
                 }
                 break;
             case 0x0204:  // LABEL
             case 0x00D6:  // RSTRING
-                sh.put(row, col, text_cell(CellType::Text, texts.add(xlstr(p + 6, n - 6, false, r.stage))));
+                sh.put(row, col, text_of(texts, xlstr(p + 6, n - 6, false, r.stage)));
                 break;
             case 0x0205:  // BOOLERR
                 if (n >= 8) sh.put(row, col, p[7] ? text_cell(CellType::Error, texts.add_view(error_name(p[6]))) : bool_cell(p[6] != 0));
@@ -265,7 +268,7 @@ bool read_sheet(Biff& r, const Formats& fm, const std::vector<std::uint32_t>& ss
                     else if (p[6] == 0) frow = row, fcol = col;
                     else if (p[6] == 1) sh.put(row, col, bool_cell(p[8] != 0));
                     else if (p[6] == 2) sh.put(row, col, text_cell(CellType::Error, texts.add_view(error_name(p[8]))));
-                    else if (p[6] == 3) sh.put(row, col, text_cell(CellType::Text, texts.add_view({})));
+                    // p[6] == 3: an empty text (=IF(…,"",…)), which shows nothing.
                 }
                 break;
         }
@@ -301,7 +304,8 @@ Workbook read_xls(std::string_view bytes, Scope scope) {
                 const std::uint32_t count = sc.u32v();
                 for (std::uint32_t k = 0; k < count; ++k) {
                     if (sst.size() >= kMaxTexts) throw LimitError(too_many_texts_text());
-                    sst.push_back(wb.texts.add(sc.str()));
+                    const std::string s = sc.str();
+                    sst.push_back(s.empty() ? kNoText : wb.texts.add(s));
                 }
                 break;
             }

@@ -77,17 +77,19 @@ struct Rd {
         o += 2 * cch;
         return s;
     }
-    // A cell's text, made in the pool.
-    std::uint32_t wtext(TextPool& pool) {
+    // The cell of a text, made in the pool; an empty cell for a text of no characters.
+    Cell text(TextPool& pool) {
         const std::uint32_t cch = chars();
+        if (cch == 0) return {};
         const std::uint32_t k = pool_utf16(pool, p + o, cch);
         o += 2 * cch;
-        return k;
+        return text_cell(CellType::Text, k);
     }
     // A shared string, made in the pool; kTooLongText (nothing made) when it is longer than a
-    // cell's text may be.
+    // cell's text may be, kNoText when it has no characters.
     std::uint32_t shared_text(TextPool& pool) {
         const std::uint32_t cch = chars();
+        if (cch == 0) return kNoText;
         const std::size_t size = utf16_size(p + o, cch);
         const std::uint32_t k = size > kMaxCellText ? kTooLongText : pool.make(size, [&](char* out) { utf16_to(out, p + o, cch); });
         o += 2 * cch;
@@ -139,19 +141,19 @@ void read_sheet(const std::string& sbuf, const std::string& part, const std::vec
                 break;
             case 0x06:
             case 0x11:
-            case 0x08:
-                c = text_cell(CellType::Text, d.wtext(texts));
+            case 0x08:  // text, formula text (empty for =IF(…,"",…))
+                c = d.text(texts);
                 break;
             case 0x07:
             case 0x12: {
                 const std::uint32_t k = d.u32v();
                 if (k >= sst.size()) range_error("xlsb 引用了不存在的共享文本");
-                c = text_cell(CellType::Text, shown_text(sst[k]));
+                c = shared_text_cell(sst[k]);
                 break;
             }
             case 0x3E:  // rich string
                 d.u8();
-                c = text_cell(CellType::Text, d.wtext(texts));
+                c = d.text(texts);
                 break;
             default:
                 break;  // blank

@@ -40,8 +40,10 @@ std::size_t unescape_x(char* s, std::size_t n) {
 // A shared string decoded into `buf`, into the pool: as a view when it is well-formed UTF-8 (the
 // buffer is adopted by the pool), else copied with the bad bytes replaced; kTooLongText when it
 // is longer than a cell's text may be, as decoded (_xHHHH_ escapes as written, as in a cell) or
-// with the bad bytes replaced.
+// with the bad bytes replaced; kNoText when it has no characters (neither step makes an empty
+// text of a longer one).
 std::uint32_t shared_text(TextPool& pool, char* begin, std::size_t n) {
+    if (n == 0) return kNoText;
     if (n > kMaxCellText) return kTooLongText;
     if (std::memchr(begin, '_', n)) n = unescape_x(begin, n);
     const std::string_view s(begin, n);
@@ -125,7 +127,7 @@ void read_shared_strings(const Zip& z, const std::string& part, TextPool& pool, 
                 if (sst.size() >= kMaxTexts) throw LimitError(too_many_texts_text());
                 begin = w = buf + x.token_begin();
                 t_depth = rph_depth = 0;
-                if (x.self_closing()) sst.push_back(pool.add_view({}));
+                if (x.self_closing()) sst.push_back(kNoText);
                 else in_si = true;
             } else if (in_si && !x.self_closing()) {
                 if (name == "rPh") ++rph_depth;
@@ -207,15 +209,16 @@ void scan_worksheet(std::string xml, const std::string& part, const std::vector<
             auto res = std::from_chars(v.data(), v.data() + v.size(), k);
             if (res.ec != std::errc() || res.ptr != v.data() + v.size() || k >= sst.size())
                 range_error("部件 " + part + " 引用了不存在的共享文本 '" + sanitize_utf8(v.substr(0, 20)) + "'");
-            cell = text_cell(CellType::Text, shown_text(sst[k]));
+            cell = shared_text_cell(sst[k]);
         } else if (type == "str") {
-            cell = text_cell(CellType::Text, pool_copy(pool, v));
+            // A formula's text result; an empty one (=IF(…,"",…)) shows nothing.
+            if (!v.empty()) cell = text_cell(CellType::Text, pool_copy(pool, v));
         } else if (type == "b") {
             cell = bool_cell(v == "1" || v == "true");
         } else if (type == "e") {
             cell = text_cell(CellType::Error, pool.add_sanitized(v));
         } else if (type == "d") {
-            cell = text_cell(CellType::IsoDateTime, pool.add_sanitized(v));
+            if (!v.empty()) cell = text_cell(CellType::IsoDateTime, pool.add_sanitized(v));
         } else if (!v.empty()) {
             double d = 0;
             if (!parse_double(v, d)) range_error("部件 " + part + " 中的数字 '" + sanitize_utf8(v.substr(0, 40)) + "' 有误");

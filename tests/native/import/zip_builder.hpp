@@ -33,8 +33,8 @@ inline std::string make_zip(const std::map<std::string, std::string>& parts) {
 }
 
 // An Office Open XML workbook whose first sheet has `sheet_data` inside <sheetData>, with the
-// shared strings `shared` (when there are any).
-inline std::string make_xlsx(const std::string& sheet_data, bool with_sheet = true, const std::vector<std::string>& shared = {}) {
+// shared strings part holding the <si> items `shared_items` (no part when there are none).
+inline std::string make_xlsx_items(const std::string& sheet_data, const std::string& shared_items, bool with_sheet = true) {
     const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
     const std::string ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
     std::map<std::string, std::string> parts = {
@@ -46,15 +46,20 @@ inline std::string make_xlsx(const std::string& sheet_data, bool with_sheet = tr
          "<Relationships><Relationship Id=\"rId1\" Type=\"" + rel + "/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>"},
         {"xl/worksheets/sheet1.xml", "<worksheet xmlns=\"" + ns + "\"><sheetData>" + sheet_data + "</sheetData></worksheet>"},
     };
-    if (!shared.empty()) {
+    if (!shared_items.empty()) {
         std::string& rels = parts["xl/_rels/workbook.xml.rels"];
         rels.insert(rels.rfind("</Relationships>"),
                     "<Relationship Id=\"rId2\" Type=\"" + rel + "/sharedStrings\" Target=\"sharedStrings.xml\"/>");
-        std::string& sst = parts["xl/sharedStrings.xml"] = "<sst xmlns=\"" + ns + "\">";
-        for (const auto& s : shared) sst += "<si><t xml:space=\"preserve\">" + s + "</t></si>";
-        sst += "</sst>";
+        parts["xl/sharedStrings.xml"] = "<sst xmlns=\"" + ns + "\">" + shared_items + "</sst>";
     }
     return make_zip(parts);
+}
+
+// The same with the shared strings `shared`, each a plain <si><t> item.
+inline std::string make_xlsx(const std::string& sheet_data, bool with_sheet = true, const std::vector<std::string>& shared = {}) {
+    std::string items;
+    for (const auto& s : shared) items += "<si><t xml:space=\"preserve\">" + s + "</t></si>";
+    return make_xlsx_items(sheet_data, items, with_sheet);
 }
 
 // An inline-string cell.
