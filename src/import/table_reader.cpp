@@ -79,9 +79,9 @@ public:
         auto& keys = result_.data.keys;
         for (std::size_t h = 0; h < heads.size(); ++h) {
             const HeadCell& head = heads[h];
-            // Listed also when a column is left out before this one (a CSV field under an empty header
-        // field without content), so that the pages number the columns as the file does.
-        listed = listed || head.kind != HeadCell::Kind::Named || head.column != h + 1;
+            // Listed also when a column is left out before this one (a CSV field under an empty
+            // header field without content), so that the pages number the columns as the file does.
+            listed = listed || head.kind != HeadCell::Kind::Named || head.column != h + 1;
             if (head.kind == HeadCell::Kind::Empty) {
                 unread.push_back(h);
                 continue;
@@ -346,11 +346,12 @@ struct CsvStorage {
 // the header record has an empty field. Spreadsheet programs save CSV files with every line padded
 // by commas; the fields under those empty header fields hold nothing, and such a column is no
 // column of the table: the rows keep no value of it, it costs no cell, and it is not listed. A
-// pass ahead, rather than keeping such fields aside while reading, holds nothing but one mark per
-// field: what is read is bounded by what the file holds, whatever the padding. A record holding
-// content in such a field has content, so it is a kept row: "content in a kept row" and "content
-// in a record" are the same. The pass stops once every such field has shown content, and at the
-// first record that cannot be read (the reading after it fails at the same record).
+// pass ahead, rather than keeping such fields aside while reading until their column is decided,
+// holds one mark per field and no values: the memory of the rows stays that of the columns the
+// file really has, however wide the padding. A record holding content in such a field has
+// content, so it is a kept row: "content in a kept row" and "content in a record" are the same.
+// The pass stops once every such field has shown content, and at the first record that cannot be
+// read (the reading after it fails at the same record).
 std::vector<char> unheaded_content(std::string_view text, const std::vector<std::size_t>& unheaded) {
     std::vector<char> held(unheaded.size(), 0);
     std::size_t open = unheaded.size();
