@@ -81,8 +81,9 @@ struct DataRows {
 };
 
 // One column of the file as the reply lists it when the keyed rows cannot give every column with
-// its own values (a repeated header text, a header cell that gives no header, a table that does
-// not begin in the file's first column).
+// its own values and place (a repeated header text, a header cell that gives no header, a table
+// whose columns are not the file's columns 1, 2, …: it begins further on, or a CSV field under an
+// empty header field that holds nothing lies between its columns and is left out).
 struct TableColumn {
     std::uint64_t column = 0;  // its place in the file: the sheet column (A = 1), the CSV field (1-based)
     std::int64_t header = -1;  // its position in `headers`; -1 for a CSV field under an empty header field

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <optional>
 #include <unordered_map>
-#include <unordered_set>
 
+#include "import/column_names.hpp"
 #include "import/csv.hpp"
 #include "import/file_bytes.hpp"
 #include "import/header_notes.hpp"
@@ -73,13 +73,15 @@ public:
         std::vector<std::uint64_t> header_columns;  // each header's place in the file
         std::vector<std::size_t> key_of_header;      // the key of each header's text
         std::unordered_map<std::string_view, std::size_t> key_of_text;
-        bool listed = !heads.empty() && heads.front().column != 1;
+        bool listed = false;
         std::vector<std::size_t> unread;  // the heads whose values the rows do not hold
         slot_of_head_.resize(heads.size());
         auto& keys = result_.data.keys;
         for (std::size_t h = 0; h < heads.size(); ++h) {
             const HeadCell& head = heads[h];
-            listed = listed || head.kind != HeadCell::Kind::Named;
+            // Listed also when a column is left out before this one (a CSV field under an empty
+            // header field without content), so that the pages number the columns as the file does.
+            listed = listed || head.kind != HeadCell::Kind::Named || head.column != h + 1;
             if (head.kind == HeadCell::Kind::Empty) {
                 unread.push_back(h);
                 continue;
@@ -218,20 +220,15 @@ private:
     std::size_t notes_end_ = 0;  // where the header check's messages begin
 };
 
-// Names the header cells of a sheet that give no header after their column, "列 {c}" (A = 1),
-// unless a header of the table, or an earlier such name, already is that text: then
-// "列 {c}（空表头）", "列 {c}（空表头 2）", … until the name is the column's own.
+// Names the header cells of a sheet that give no header as every page names such a column
+// (column_names): "列 {c}" (A = 1), stepping aside from the table's headers and earlier names.
 void name_unheaded_columns(std::vector<HeadCell>& heads) {
-    std::unordered_set<std::string_view> taken;
-    for (const auto& h : heads)
-        if (h.kind == HeadCell::Kind::Named) taken.insert(h.text);
-    for (auto& h : heads) {
-        if (h.kind != HeadCell::Kind::MadeUp) continue;
-        const std::string base = "列 " + std::to_string(h.column);
-        h.text = base;
-        for (std::size_t k = 1; taken.contains(h.text); ++k) h.text = base + (k == 1 ? "（空表头）" : "（空表头 " + std::to_string(k) + "）");
-        taken.insert(h.text);  // heads are not moved again, so the view stays valid
-    }
+    std::vector<ColumnHead> list;
+    list.reserve(heads.size());
+    for (const auto& h : heads) list.push_back({h.column, h.kind == HeadCell::Kind::Named ? std::optional<std::string_view>(h.text) : std::nullopt});
+    std::vector<std::string> names = column_names(list);
+    for (std::size_t c = 0; c < heads.size(); ++c)
+        if (heads[c].kind == HeadCell::Kind::MadeUp) heads[c].text = std::move(names[c]);
 }
 
 // Whether a spreadsheet cell makes its row non-empty.
@@ -344,6 +341,63 @@ struct CsvStorage {
     TextPool pool;
 };
 
+// Which of the fields under an empty header field (`unheaded`, ascending field positions) hold
+// content in some record: one cheap pass over the text before the rows are read, made only when
+// the header record has an empty field. Spreadsheet programs save CSV files with every line padded
+// by commas; the fields under those empty header fields hold nothing, and such a column is no
+// column of the table: the rows keep no value of it, it costs no cell, and it is not listed. A
+// pass ahead, rather than keeping such fields aside while reading until their column is decided,
+// holds one mark per field and no values: the memory of the rows stays that of the columns the
+// file really has, however wide the padding. A record holding content in such a field has
+// content, so it is a kept row: "content in a kept row" and "content in a record" are the same.
+// The pass stops once every such field has shown content, and at the first record that cannot be
+// read (the reading after it fails at the same record).
+std::vector<char> unheaded_content(std::string_view text, const std::vector<std::size_t>& unheaded) {
+    std::vector<char> held(unheaded.size(), 0);
+    std::size_t open = unheaded.size();
+    TextPool pool;  // fields put together from quoted parts; emptied as it grows
+    CsvReader reader(text, pool);
+    std::vector<std::string_view> fields;
+    try {
+        reader.next(fields);  // the header record
+        while (open > 0 && reader.next(fields)) {
+            for (std::size_t u = 0; u < unheaded.size(); ++u) {
+                if (held[u] || !csv_content(fields[unheaded[u]])) continue;
+                held[u] = 1;
+                --open;
+            }
+            if (pool.bytes() > (1u << 20)) pool = TextPool{};
+        }
+    } catch (const CsvError&) {
+    } catch (const LimitError&) {
+    }
+    return held;
+}
+
+// Reads a record's fields into a row: `field[j]` into slot `slot[j]`. True when the row has content.
+// With `All`, every field of the record is read (field[j] = j).
+template <bool All>
+bool fill_row(const std::vector<std::string_view>& fields, const std::vector<std::size_t>& field, const std::vector<std::size_t>& slot,
+              CellValue* values) {
+    bool content = false;
+    const std::size_t n = All ? fields.size() : field.size();
+    for (std::size_t j = 0; j < n; ++j) {
+        const std::string_view f = fields[All ? j : field[j]];
+        CellValue& v = values[slot[j]];
+        if (f.empty()) {
+            v = CellValue::null();
+        } else if (auto x = parse_csv_number(f)) {
+            content = true;
+            // A number that is not finite ("NaN", "inf", "1e400") is no observation.
+            v = std::isfinite(*x) ? CellValue::of_float(*x) : CellValue::null();
+        } else {
+            content = content || !is_blank(f);
+            v = CellValue::of_text(f);
+        }
+    }
+    return content;
+}
+
 TableRead csv_table(std::string text, const std::string& name, FileBudget& budget) {
     auto storage = std::make_shared<CsvStorage>();
     storage->text = std::move(text);
@@ -362,21 +416,30 @@ TableRead csv_table(std::string text, const std::string& name, FileBudget& budge
     }
     if (views.empty()) return error(ImportError::Kind::NoHeaders, name);
     check_header_bytes(views, budget);
-    // With an empty header field every field is listed in the reply's columns: refused before the
-    // list is made when even the list could not be held.
-    if (!unheaded.empty() && budget.bytes() + fields.size() * kColumnEntryBytes > kMaxFileReply) throw LimitError(reply_too_large_text());
+    // The fields read: every field under a header, and those under an empty header field that
+    // hold content somewhere (the others are left out as if the file had no such field).
+    std::vector<char> held;
+    if (!unheaded.empty()) held = unheaded_content(storage->text, unheaded);
     std::vector<HeadCell> heads;
-    for (std::size_t i = 0; i < fields.size(); ++i)
-        heads.push_back({i + 1, fields[i].empty() ? HeadCell::Kind::Empty : HeadCell::Kind::Named, std::string(fields[i])});
+    std::vector<std::size_t> read;  // the field of each head
+    NotedColumns noted;             // the fields under an empty header field that are read
+    for (std::size_t i = 0, u = 0; i < fields.size(); ++i) {
+        const bool empty = fields[i].empty();
+        if (empty && !held[u++]) continue;
+        if (empty) noted.add(i + 1);
+        heads.push_back({i + 1, empty ? HeadCell::Kind::Empty : HeadCell::Kind::Named, std::string(fields[i])});
+        read.push_back(i);
+    }
+    // With a field under an empty header field read, or one left out before a header, every
+    // column is listed in the reply's columns: refused before the list is made when even the list
+    // could not be held.
+    if (!unheaded.empty() && budget.bytes() + heads.size() * kColumnEntryBytes > kMaxFileReply) throw LimitError(reply_too_large_text());
+    const bool all = read.size() == fields.size();
 
     Builder b(name, std::move(heads), {}, budget);
     b.expect_rows(static_cast<std::uint64_t>(std::count(storage->text.begin(), storage->text.end(), '\n')) + 1);
     std::vector<std::size_t> slots;
-    for (std::size_t i = 0; i < fields.size(); ++i) slots.push_back(b.slot(i));
-    // Of the fields under an empty header field, those not yet seen holding something: a field
-    // holding something is noted (blanks are nothing, as everywhere; so is a comma at the end of
-    // every line), and once seen is not looked at again for the note.
-    std::vector<std::size_t> unheld = unheaded;
+    for (std::size_t j = 0; j < read.size(); ++j) slots.push_back(b.slot(j));
     for (;;) {
         try {
             if (!reader.next(fields)) break;
@@ -384,27 +447,8 @@ TableRead csv_table(std::string text, const std::string& name, FileBudget& budge
             return error(ImportError::Kind::ExcelParse, "读取CSV数据行失败: " + csv_error_text(e));
         }
         CellValue* values = b.begin_row();
-        bool content = false;
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            const std::string_view f = fields[i];
-            CellValue& v = values[slots[i]];
-            if (f.empty()) {
-                v = CellValue::null();
-            } else if (auto x = parse_csv_number(f)) {
-                content = true;
-                // A number that is not finite ("NaN", "inf", "1e400") is no observation.
-                v = std::isfinite(*x) ? CellValue::of_float(*x) : CellValue::null();
-            } else {
-                content = content || !is_blank(f);
-                v = CellValue::of_text(f);
-            }
-        }
-        if (content && !unheld.empty()) std::erase_if(unheld, [&](std::size_t i) { return csv_content(fields[i]); });
-        b.end_row(content);
+        b.end_row(all ? fill_row<true>(fields, read, slots, values) : fill_row<false>(fields, read, slots, values));
     }
-    NotedColumns noted;
-    for (std::size_t i : unheaded)
-        if (!std::binary_search(unheld.begin(), unheld.end(), i)) noted.add(i + 1);
     if (noted.count > 0) b.note(empty_header_note(noted));
     return b.finish(std::move(storage));
 }

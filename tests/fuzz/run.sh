@@ -18,7 +18,7 @@ sources=(src/app/number_text.cpp src/import/records.cpp src/import/limits.cpp sr
          src/import/validation.cpp src/import/csv.cpp src/import/file_bytes.cpp src/import/sheet_common.cpp src/import/xml_scan.cpp
          src/import/xlsx.cpp src/import/xlsb.cpp src/import/ods.cpp src/import/xls.cpp src/import/workbook.cpp
          src/import/table_reader.cpp src/import/json_writer.cpp src/import/iso_date.cpp src/import/workbook_sheets.cpp
-         src/import/header_notes.cpp)
+         src/import/header_notes.cpp src/import/column_names.cpp)
 libs=($(pkg-config --libs libzip icu-uc icu-i18n))
 
 # The reader sources are compiled once, with the sanitizers and coverage, then linked per target;

@@ -122,16 +122,42 @@ TEST(Columns, KeyedRowsColumnListAndMessages) {
          {"提示: 第 2 列的表头为空，未读取该列" + kFill, "表头数量不足: 期望至少 5 列,实际 2 列", "第 1 列表头错误: 期望 'donor',实际 'a'",
           "第 3 列表头错误: 期望 'replicate',实际 'b'", "缺少第 4 列: treat", "缺少第 5 列: AMT", "缺少第 6 列: Jmax"},
          {"valid", "invalid", "skipped", "valid"}},
-        {"blanks under an empty CSV header: listed as they are, no note",
+        {"blanks under an empty CSV header are no content: the field is left out, and the columns after it are listed by their place",
          "blank-unheaded.csv",
          "a,,b\n1, ,2\n3,,4\n",
          R"(["a","b"])",
          R"([{"a":1.0,"b":2.0},{"a":3.0,"b":4.0}])",
-         R"([{"column":1,"header":"a","key":"a","cells":null},{"column":2,"header":null,"key":null,"cells":[" ",null]},
-             {"column":3,"header":"b","key":"b","cells":null}])",
+         R"([{"column":1,"header":"a","key":"a","cells":null},{"column":3,"header":"b","key":"b","cells":null}])",
          {"表头数量不足: 期望至少 5 列,实际 2 列", "第 1 列表头错误: 期望 'donor',实际 'a'", "第 3 列表头错误: 期望 'replicate',实际 'b'",
           "缺少第 4 列: treat", "缺少第 5 列: AMT", "缺少第 6 列: Jmax"},
          {"valid", "valid"}},
+        {"empty header fields before the headers, never filled: left out, the headers listed by their place",
+         "leading.csv",
+         ",,a,b\n,,1,2\n,\"\",3,4\n",
+         R"(["a","b"])",
+         R"([{"a":1.0,"b":2.0},{"a":3.0,"b":4.0}])",
+         R"([{"column":3,"header":"a","key":"a","cells":null},{"column":4,"header":"b","key":"b","cells":null}])",
+         {"表头数量不足: 期望至少 5 列,实际 2 列", "第 3 列表头错误: 期望 'donor',实际 'a'", "第 4 列表头错误: 期望 'replicate',实际 'b'",
+          "缺少第 5 列: treat", "缺少第 6 列: AMT", "缺少第 7 列: Jmax"},
+         {"valid", "valid"}},
+        {"of two empty header fields the one that holds something is read, the other left out",
+         "one-of-two.csv",
+         "a,,,b,,\n1,,x,2,,\n3,,,4,,\n",
+         R"(["a","b"])",
+         R"([{"a":1.0,"b":2.0},{"a":3.0,"b":4.0}])",
+         R"([{"column":1,"header":"a","key":"a","cells":null},{"column":3,"header":null,"key":null,"cells":["x",null]},
+             {"column":4,"header":"b","key":"b","cells":null}])",
+         {"提示: 第 3 列的表头为空，未读取该列" + kFill, "表头数量不足: 期望至少 5 列,实际 2 列", "第 1 列表头错误: 期望 'donor',实际 'a'",
+          "第 4 列表头错误: 期望 'replicate',实际 'b'", "缺少第 5 列: treat", "缺少第 6 列: AMT", "缺少第 7 列: Jmax"},
+         {"valid", "valid"}},
+        {"trailing empty header fields never filled: no list, as without them",
+         "padded.csv",
+         "donor,replicate,treat,AMT,Jmax,,,\n1,1,T,1,2,,,\n,,,,,,,\n",
+         R"(["donor","replicate","treat","AMT","Jmax"])",
+         R"([{"donor":1.0,"replicate":1.0,"treat":"T","AMT":1.0,"Jmax":2.0}])",
+         nullptr,
+         {},
+         {"valid", "skipped"}},
         {"a repeated sheet header: cells of the kept rows only; a value under it alone keeps the row",
          "kept.xlsx",
          sheet("<row r=\"1\">" + is("A1", "x") + is("B1", "x") + "</row><row r=\"2\">" + num("A2", "1") + "</row><row r=\"4\">" +
@@ -172,6 +198,34 @@ TEST(Columns, RowCheckReadsTheFirstColumnOfARepeatedHeader) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].message, "Jmax必须是非负数");
     EXPECT_EQ(errors[0].value, "-5.0");
+}
+
+// Spreadsheet programs pad every line of a CSV file with commas. The reply of such a file is the
+// reply of the file without the padding, and the padding holds no value in memory.
+TEST(Columns, PaddingCommasAreNoColumns) {
+    std::string plain = "donor,replicate,treat,AMT,Jmax,time,note\n";
+    for (int r = 0; r < 50; ++r) plain += std::to_string(r / 4 + 1) + "," + std::to_string(r % 2 + 1) + "," + (r % 4 < 2 ? "T" : "R") + ",1.5,2,0.25,n\n";
+    auto padded = [&](int commas) {
+        std::string out;
+        for (char ch : plain) {
+            if (ch == '\n') out += std::string(static_cast<std::size_t>(commas), ',');
+            out += ch;
+        }
+        return out;
+    };
+    const TableRead base = read_one_table_file(write_file("table.csv", plain));
+    ASSERT_TRUE(std::holds_alternative<FileImportResult>(base));
+    for (int commas : {1, 10, 100}) {
+        SCOPED_TRACE(commas);
+        std::filesystem::create_directories(scratch_dir() / std::to_string(commas));
+        const TableRead r = read_one_table_file(write_file(std::to_string(commas) + "/table.csv", padded(commas)));
+        ASSERT_TRUE(std::holds_alternative<FileImportResult>(r)) << std::get<ImportError>(r).display();
+        const FileImportResult& f = std::get<FileImportResult>(r);
+        EXPECT_EQ(json_of(f), json_of(std::get<FileImportResult>(base)));
+        EXPECT_EQ(f.data.stride(), 7u);
+        EXPECT_EQ(f.data.values.size(), 50u * 7u);
+        EXPECT_EQ(f.reply_estimate, std::get<FileImportResult>(base).reply_estimate);
+    }
 }
 
 }  // namespace

@@ -207,8 +207,10 @@ export const ValidationSummarySchema = record('ValidationSummary', {
  * One column of the file, in file order, for the pages that work by position. The command writes
  * the list only when `headers` alone would not give every column with its own values: a header
  * text that heads a later column too (the rows hold the first one's values), a header cell that
- * gives no header, or a table that does not begin in the file's first column. Without the list,
- * the k-th header is the file's column k + 1 and the rows hold its values under its text.
+ * gives no header, or a table whose columns are not the file's columns 1, 2, … (it begins further
+ * on, or a CSV field under an empty header field that holds nothing in any row lies between its
+ * columns: such a field is no column and is not listed). Without the list, the k-th header is the
+ * file's column k + 1 and the rows hold its values under its text.
  */
 export const ImportColumnSchema = record('ImportColumn', {
   /** The column's place in the file: the sheet column (A = 1) or the CSV field (1-based). */

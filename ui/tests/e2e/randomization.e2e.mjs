@@ -1,7 +1,7 @@
 // The randomisation page in a real browser: import a list through the (scripted) open dialog and the
 // real read_excel_files, generate, export through the (scripted) save dialog and the real
 // write_file, and read the written workbook back.
-import { mkdtemp, readFile, rm } from 'node:fs/promises'
+import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises'
 import { tmpdir } from 'node:os'
 import path from 'node:path'
 import { fileURLToPath } from 'node:url'
@@ -172,6 +172,50 @@ run.test(
   },
   { path: '/ivpt-randomization', host: { dialogAnswers: [REPEATED] } },
 )
+
+// An empty header beside a header that reads like its made-up name (a,,列 2), as CSV and as xlsx:
+// both formats show the empty header's column as "列 2（空表头）" and the file's own "列 2" with its
+// values.
+const CLASH_CSV = path.join(outDir, 'clash.csv')
+const CLASH_XLSX = path.join(outDir, 'clash.xlsx')
+{
+  const lines = [['a', null, '列 2'], [1, 20, 300], [2, 21, 301], [3, 22, 302]]
+  await writeFile(CLASH_CSV, lines.map((l) => l.map((c) => c ?? '').join(',')).join('\n') + '\n')
+  const wb = new ExcelJS.Workbook()
+  const ws = wb.addWorksheet('Sheet1')
+  lines.forEach((l, r) => l.forEach((c, i) => c !== null && (ws.getCell(r + 1, i + 1).value = c)))
+  await wb.xlsx.writeFile(CLASH_XLSX)
+}
+
+for (const file of [CLASH_CSV, CLASH_XLSX]) {
+  run.test(
+    `${path.basename(file)}: a column without a header never takes the name of the file's own column`,
+    async ({ page }) => {
+      await byId(page, 'choose-file').click()
+      await page.waitForFunction((name) => document.querySelector('[data-testid="current-file"]')?.textContent === name, path.basename(file))
+      const table = (selector) => page.locator(selector).evaluateAll((trs) => trs.map((tr) => [...tr.children].map((td) => td.textContent.trim())))
+      assertEqual(await page.locator('[data-testid="preview-table"] thead th').allTextContents(), ['a', '列 2（空表头）', '列 2'], 'preview heading')
+      const own = [
+        ['1', '20', '300'],
+        ['2', '21', '301'],
+        ['3', '22', '302'],
+      ]
+      assertEqual(await table('[data-testid="preview-table"] tbody tr'), own, 'each column with its own values')
+      assertEqual(
+        await page.locator('[data-testid="subject-column"] option').allTextContents(),
+        ['请选择一列', 'a', '列 2（空表头）', '列 2'],
+        'subject column choices',
+      )
+      await byId(page, 'subject-column').selectOption('列 2')
+      await byId(page, 'import-next').click()
+      await byId(page, 'generate').click()
+      await byId(page, 'preview-step').waitFor()
+      const shown = await table('[data-testid="result-table"] tbody tr')
+      assertEqual(shown.map((cells) => cells.slice(0, 3)).sort(), own, 'the result keeps every column with its own values')
+    },
+    { path: '/ivpt-randomization', host: { dialogAnswers: [file] } },
+  )
+}
 
 await run.finish()
 await rm(outDir, { recursive: true, force: true })

@@ -329,6 +329,40 @@ run.test(
   { path: '/ttest', host: { dialogAnswers: [[NO_HEADER]] } },
 )
 
+// An empty header beside a header that reads like its made-up name (a,,列 2), as CSV and as xlsx:
+// the file's own "列 2" keeps its name and values (300, 301, 302), the empty header's column is
+// "列 2（空表头）" in both formats.
+const clashDir = await mkdtemp(path.join(tmpdir(), 'orlune-ttest-clash-'))
+const CLASH_CSV = path.join(clashDir, 'clash.csv')
+const CLASH_XLSX = path.join(clashDir, 'clash.xlsx')
+{
+  const lines = [['a', null, '列 2'], [1, 20, 300], [2, 21, 301], [3, 22, 302]]
+  await writeFile(CLASH_CSV, lines.map((l) => l.map((c) => c ?? '').join(',')).join('\n') + '\n')
+  const wb = new ExcelJS.Workbook()
+  const ws = wb.addWorksheet('Sheet1')
+  lines.forEach((l, r) => l.forEach((c, i) => c !== null && (ws.getCell(r + 1, i + 1).value = c)))
+  await wb.xlsx.writeFile(CLASH_XLSX)
+}
+
+for (const [format, file] of [['CSV', CLASH_CSV], ['xlsx', CLASH_XLSX]]) {
+  run.test(
+    `${format}: a column without a header never takes the name of the file's own column`,
+    async ({ page }) => {
+      await addFixture(page)
+      const headings = await byTestId(page, 'ttest-preview-column').allInnerTexts()
+      assertEqual(headings.map((h) => h.replace(/\(.*\)$/, '').trim()), ['a', '列 2（空表头）', '列 2'], 'grid headings')
+      await choose(page, 'ttest-analysis-column', '列 2')
+      await byTestId(page, 'ttest-mu0').fill('0')
+      await runAndWaitForView(page)
+      const view = byTestId(page, 'ttest-result-view')
+      assertEqual((await view.locator('[data-subtitle]').textContent()).trim(), '变量: 列 2 | 检验值 μ₀ = 0 | α = 0.05', 'subtitle')
+      const text = await view.innerText()
+      assert(/样本均值\s*301\.0000/.test(text), `mean of the file's own column "列 2": ${text.slice(0, 400)}`)
+    },
+    { path: '/ttest', host: { dialogAnswers: [[file]] } },
+  )
+}
+
 // A long file: 20,000 rows, a "<LOQ" and a blank among them.
 const longDir = await mkdtemp(path.join(tmpdir(), 'orlune-ttest-long-'))
 const LONG = path.join(longDir, 'long.csv')
@@ -447,3 +481,4 @@ await run.finish()
 await rm(bookDir, { recursive: true, force: true })
 await rm(exportDir, { recursive: true, force: true })
 await rm(longDir, { recursive: true, force: true })
+await rm(clashDir, { recursive: true, force: true })

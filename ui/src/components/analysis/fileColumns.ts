@@ -2,10 +2,11 @@
 // file (the t-test grid, the IVRT wide layout, the randomisation list, the PBE page after a
 // first-sheet read). The import's rows are keyed by header text: of two columns under one text they
 // hold the first one's values, and a CSV field under an empty header they do not hold at all; the
-// reply's `columns` list gives every column with its own values. Here each column also gets a
-// name that is distinct within the file, so that two columns under one header are told apart
-// wherever the user sees them ("weight" and "weight（第 4 列）").
+// reply's `columns` list gives every column with its own values. Here each column also gets its
+// name (columnNames), distinct within the file, so that two columns under one header are told
+// apart wherever the user sees them ("weight" and "weight（第 4 列）").
 import type { ImportColumn, ImportValue } from '../../api/importTypes'
+import { columnNames } from './columnNames'
 
 /** The parts of an import result read here. */
 export interface PositionalSource {
@@ -30,43 +31,15 @@ export interface FileColumn {
 const own = (row: Record<string, unknown> | undefined, key: string): ImportValue =>
   row && Object.prototype.hasOwnProperty.call(row, key) ? ((row[key] ?? null) as ImportValue) : null
 
-const isBlank = (text: string) => text.trim() === ''
-
-/** The name for a column without a header of its own, as the import names one: "列 {column}". */
-export const columnNumberName = (column: number) => `列 ${column}`
-
 /** "第 4 列". */
 export const columnPlace = (column: number) => `第 ${column} 列`
-
-/**
- * Distinct names for columns in file order: a header (or made-up) name as it is the first time,
- * later columns of the same name with their place ("weight（第 4 列）").
- */
-export function distinctNames(columns: ReadonlyArray<{ column: number; base: string }>): string[] {
-  const taken = new Set(columns.map((c) => c.base))
-  const used = new Set<string>()
-  return columns.map(({ column, base }) => {
-    if (!used.has(base)) {
-      used.add(base)
-      return base
-    }
-    let name = `${base}（${columnPlace(column)}）`
-    for (let n = 2; used.has(name) || taken.has(name); n++) name = `${base}（${columnPlace(column)} ${n}）`
-    used.add(name)
-    return name
-  })
-}
 
 /** Every column of the file in file order, each with its own values and a distinct name. */
 export function fileColumns(file: PositionalSource): FileColumn[] {
   const listed: ReadonlyArray<ImportColumn> =
     file.columns ?? file.headers.map((h, i) => ({ column: i + 1, header: h, key: h, cells: null }))
-  const names = distinctNames(
-    listed.map((c) => ({
-      column: c.column,
-      base: c.header !== null && !isBlank(c.header) ? c.header : (c.key ?? columnNumberName(c.column)),
-    })),
-  )
+  // A sheet column without a header is keyed by this same name.
+  const names = columnNames(listed)
   return listed.map((c, i) => {
     const key = c.key
     const cells = c.cells

@@ -7,6 +7,7 @@
 // hold. A page that shows every column by position (fileColumns) reads them all, so it shows its
 // own notes instead: which columns share a header and the names it tells them apart by.
 import type { ValidationSummary } from '../../api/importTypes'
+import { isBlankText } from './columnNames'
 import { columnPlace, type FileColumn } from './fileColumns'
 
 const IVPT_HEADER_CHECK = [/^表头数量不足: /, /^提示: 检测到 \d+ 个额外列将被忽略: /, /^第 \d+ 列表头错误: /, /^缺少第 \d+ 列: /]
@@ -81,7 +82,7 @@ export function columnNameNotes(columns: ReadonlyArray<Pick<FileColumn, 'column'
   const byHeader = new Map<string, Named[]>()
   const unnamed: Named[] = []
   for (const c of columns) {
-    if (c.header === null || c.header.trim() === '') {
+    if (c.header === null || isBlankText(c.header)) {
       unnamed.push(c)
       continue
     }

@@ -38,8 +38,8 @@ export function subjectList(file: Pick<FileImportResult, 'name' | 'headers' | 'd
 }
 
 function addByName(rows: ImportRowValues[], added: readonly FileColumn[]) {
-  // A name may be another column's key ("列 3" of an empty header beside a real header "列 3"): all
-  // of a row's values are read before any is written.
+  // The names never take a header the file gives, so no name is another column's key; still, all of
+  // a row's values are read before any is written, so that none could be overwritten.
   const values: unknown[] = new Array(added.length)
   for (let k = 0; k < rows.length; k++) {
     for (let i = 0; i < added.length; i++) values[i] = added[i].cell(k)

@@ -7,6 +7,7 @@ import { readWorkbookSheetsNative, type WorkbookSheet } from '../../api/command-
 import type { ImportedFile } from '../../api/importTypes'
 import { readImportedFiles } from '../../composables/fileIntake'
 import { failureMessage } from '../../components/analysis/analysisRun'
+import { columnNames } from '../../components/analysis/columnNames'
 import { findIvrtColumns, readNumber, wideTimeColumns } from './mapRows'
 
 /** What the check of a file's sheets found. */
@@ -23,30 +24,19 @@ export type IvrtImportedFile = ImportedFile & { sheetCheck?: IvrtSheetCheck }
 
 const hasContent = (cell: unknown) => (typeof cell === 'string' ? cell.trim() !== '' : cell !== null && cell !== undefined)
 
-/** A header cell's own text: texts as written, numbers and logical values as text; null when it gives none. */
+/** A header cell's own text: texts as written, numbers and logical values as text; null for any other cell. */
 function ownHeader(cell: unknown): string | null {
-  if (typeof cell === 'string') return cell.trim() !== '' ? cell : null
+  if (typeof cell === 'string') return cell
   if (typeof cell === 'number' || typeof cell === 'boolean') return String(cell)
   return null
 }
 
 /**
- * The header row of a sheet as the import names its columns: a cell that gives no header is
- * "列 {sheet column}" (firstColumn is the sheet column of the row's first cell, A = 1), with
- * "（空表头）", then "（空表头 2）", … added while that would equal a header of the row or an
- * earlier such name.
+ * The header row of a sheet named as every page names columns (columnNames), so as the import
+ * names them: firstColumn is the sheet column of the row's first cell (A = 1).
  */
 export function sheetHeaders(row: readonly unknown[], firstColumn = 1): string[] {
-  const own = row.map(ownHeader)
-  const taken = new Set(own.filter((h): h is string => h !== null))
-  return own.map((h, i) => {
-    if (h !== null) return h
-    const base = `列 ${firstColumn + i}`
-    let name = base
-    for (let n = 1; taken.has(name); n++) name = `${base}（空表头${n > 1 ? ` ${n}` : ''}）`
-    taken.add(name)
-    return name
-  })
+  return columnNames(row.map((cell, i) => ({ column: firstColumn + i, header: ownHeader(cell) })))
 }
 
 /**

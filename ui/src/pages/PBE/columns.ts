@@ -6,7 +6,8 @@
 // as "Measurement" and "Measurement（第 6 列）", a column without a header as "列 3"). Columns are
 // numbered as a spreadsheet user counts them: the sheet's column A is 1, a CSV file's first field
 // is 1.
-import { columnNumberName, columnPlace, distinctNames, type FileColumn } from '../../components/analysis/fileColumns'
+import { columnNames } from '../../components/analysis/columnNames'
+import { columnPlace, type FileColumn } from '../../components/analysis/fileColumns'
 import { NOTED_COLUMNS, quotedHeader } from '../../components/analysis/importNotes'
 import { cellHasValue, type PbeCell } from './codes'
 
@@ -41,9 +42,9 @@ export function headerOf(cell: PbeCell): string | null {
   return text === '' ? null : text
 }
 
-/** Columns with their distinct names: the header, or "列 {column}" for a column without one. */
+/** Columns with their distinct names, as every page names columns (columnNames). */
 export function namedColumns(list: ReadonlyArray<{ column: number; header: string | null }>): PbeColumn[] {
-  const names = distinctNames(list.map((c) => ({ column: c.column, base: c.header ?? columnNumberName(c.column) })))
+  const names = columnNames(list)
   return list.map((c, i) => ({ column: c.column, header: c.header, name: names[i] }))
 }
 

@@ -9,7 +9,8 @@
 // header row.
 
 import type { ImportColumn, ValidationSummary } from '../../api/importTypes'
-import { columnNumberName, distinctNames, fileColumns, positionalRow, type FileColumn } from '../../components/analysis/fileColumns'
+import { columnNames, isBlankText } from '../../components/analysis/columnNames'
+import { fileColumns, positionalRow, type FileColumn } from '../../components/analysis/fileColumns'
 import { positionalNotes } from '../../components/analysis/importNotes'
 
 /** One imported file as the page keeps it (only these members are read). */
@@ -107,7 +108,7 @@ export function gridRow(file: TableFile, position: number): Cell[] {
 // A cell of the first data row counts as a number only when its text does (so a boolean does not).
 const numericFirstRowCell = (cell: Cell) => cell !== null && cell !== undefined && textNumber(String(cell)) !== null
 const numericHeader = (text: string | null) => text !== null && textNumber(text) !== null
-const givesText = (text: string | null): text is string => text !== null && !isBlank(text)
+const givesText = (text: string | null): text is string => text !== null && !isBlankText(text)
 
 /**
  * The detected row configuration: the header cells name the columns (header row 0) unless they
@@ -132,27 +133,18 @@ export function detectRowConfiguration(file: TableFile): RowConfiguration {
 }
 
 /**
- * The column names under a header row: each cell's text, a cell without one named "列 {column}"
- * by its file column (in row 0 the import's name for it, which never takes a real header's), and
- * a name met before told apart by its file column ("weight（第 4 列）"). Without a header row every
- * column is "列 {column}".
+ * The column names under a header row: its cells' texts named as every page names columns
+ * (columnNames: a blank cell gives no header, so in row 0 a column without a header has the
+ * import's name for it). Without a header row every column is "列 {column}".
  */
 function namesUnder(file: TableFile, columns: readonly FileColumn[], headerRow: number): { names: string[]; headers: Array<string | null> } {
-  if (headerRow < 0 || headerRow >= gridLength(file)) {
-    return { names: columns.map((c) => columnNumberName(c.column)), headers: columns.map(() => null) }
-  }
-  const cells = gridRow(file, headerRow)
-  const headers = cells.map((cell) => {
-    const text = cellText(cell)
-    return isBlank(text) ? null : text
+  const hasRow = headerRow >= 0 && headerRow < gridLength(file)
+  const cells = hasRow ? gridRow(file, headerRow) : []
+  const headers = columns.map((_, i) => {
+    const text = hasRow ? cellText(cells[i]) : ''
+    return isBlankText(text) ? null : text
   })
-  const names = distinctNames(
-    columns.map((c, i) => ({
-      column: c.column,
-      base: headers[i] ?? (headerRow === 0 && c.key !== null && !isBlank(c.key) ? c.key : columnNumberName(c.column)),
-    })),
-  )
-  return { names, headers }
+  return { names: columnNames(columns.map((c, i) => ({ column: c.column, header: headers[i] }))), headers }
 }
 
 /** The effective table of a file under a row configuration. */

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { distinctNames, fileColumns, positionalRow } from '../../../src/components/analysis/fileColumns'
+import { fileColumns, positionalRow } from '../../../src/components/analysis/fileColumns'
 import { columnList, columnNameNotes, positionalNotes, quotedHeader } from '../../../src/components/analysis/importNotes'
 
 describe('fileColumns', () => {
@@ -37,12 +37,23 @@ describe('fileColumns', () => {
     expect(positionalRow(columns, 1)).toEqual([2, 4, 11, 21, null, 8, 'z'])
   })
 
-  it.each<[string, Array<[number, string]>, string[]]>([
-    ['a repeated name gets its place', [[1, 'x'], [3, 'x'], [4, 'x']], ['x', 'x（第 3 列）', 'x（第 4 列）']],
-    ['a made-up name never takes a later header', [[1, 'x'], [2, 'x'], [3, 'x（第 2 列）']], ['x', 'x（第 2 列 2）', 'x（第 2 列）']],
-    ['names of objects are names like others', [[1, '__proto__'], [2, '__proto__']], ['__proto__', '__proto__（第 2 列）']],
-  ])('%s', (_case, columns, names) => {
-    expect(distinctNames(columns.map(([column, base]) => ({ column, base })))).toEqual(names)
+  it('names an empty header and a header that holds its made-up name apart', () => {
+    // a,,列 2 with the empty header's field kept: the file's own "列 2" keeps its name and values
+    const file = {
+      headers: ['a', '列 2'],
+      data: [{ a: 1, '列 2': 300 }],
+      columns: [
+        { column: 1, header: 'a', key: 'a', cells: null },
+        { column: 2, header: null, key: null, cells: [20] },
+        { column: 3, header: '列 2', key: '列 2', cells: null },
+      ],
+    }
+    const columns = fileColumns(file)
+    expect(columns.map((c) => [c.name, c.cell(0)])).toEqual([
+      ['a', 1],
+      ['列 2（空表头）', 20],
+      ['列 2', 300],
+    ])
   })
 })
 

@@ -39,6 +39,7 @@ describe('sheetHeaders names the header cells as the import does', () => {
     ['texts as written, numbers and logical values as text', [' Cell_ID ', 0.5, 1, true], 1, [' Cell_ID ', '0.5', '1', 'true']],
     ['a cell without a header by its sheet column', ['cell_id', null, '  ', 'treat'], 3, ['cell_id', '列 4', '列 5', 'treat']],
     ['a made-up name never takes a real header', ['列 2', null, '列 2（空表头）', null], 1, ['列 2', '列 2（空表头 2）', '列 2（空表头）', '列 4']],
+    ['a repeated header by its sheet column, blanks as the import takes them', ['time', '\u0085', 'time', '\ufeff'], 2, ['time', '列 3', 'time（第 4 列）', '\ufeff']],
   ])('%s', (_case, row, firstColumn, names) => {
     expect(sheetHeaders(row, firstColumn)).toEqual(names)
   })

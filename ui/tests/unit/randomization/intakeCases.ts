@@ -77,8 +77,9 @@ export const INTAKE_CASES: IntakeCase[] = [
     notes: ['提示: 第 2 列的表头为空，该列显示为 "列 2"；如需其他名称，请填写表头后重新导入'],
   },
   {
-    // The field under the empty header takes the name "列 2", which is the third column's header:
-    // that column's values must move to its own name, not be overwritten.
+    // The field under the empty header would be "列 2", which is the third column's header: it is
+    // named "列 2（空表头）", as the same sheet's empty header cell is, and the third column keeps its
+    // name and its values.
     what: 'an empty CSV header field beside a header that reads like its made-up name (cell_id,,列 2)',
     file: () =>
       file(
@@ -88,9 +89,9 @@ export const INTAKE_CASES: IntakeCase[] = [
         [keyed(1, 'cell_id'), { column: 2, header: null, key: null, cells: ['blank 1', 'blank 2'] }, keyed(3, '列 2')],
         ['提示: 第 2 列的表头为空，未读取该列；如需读取，请填写表头后重新导入'],
       ),
-    names: ['cell_id', '列 2', '列 2（第 3 列）'],
+    names: ['cell_id', '列 2（空表头）', '列 2'],
     rows: [['C1', 'blank 1', 'real 1'], ['C2', 'blank 2', 'real 2']],
-    notes: ['提示: 第 2 列的表头为空，该列显示为 "列 2"；如需其他名称，请填写表头后重新导入'],
+    notes: ['提示: 第 2 列的表头为空，该列显示为 "列 2（空表头）"；如需其他名称，请填写表头后重新导入'],
   },
   {
     // Sheet A1 cell_id, B1 empty, C1 "列 2": the import names B "列 2（空表头）" so that it never takes C's key.

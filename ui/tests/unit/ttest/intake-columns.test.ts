@@ -148,6 +148,24 @@ const CASES: Record<string, IntakeCase> = {
     ],
     notes: ['提示: 第 5 列的表头为空，该列显示为 "列 5（空表头）"；如需其他名称，请填写表头后重新导入'],
   },
+  // a,,列 2 / 1,20,300 / 2,21,301 / 3,22,302: the empty header's column steps aside from the file's
+  // own "列 2", which keeps its name and its values.
+  'an empty CSV header beside a header that reads like its made-up name': {
+    file: reply(
+      'clash.csv',
+      ['a', '列 2'],
+      [{ a: 1, '列 2': 300 }, { a: 2, '列 2': 301 }, { a: 3, '列 2': 302 }],
+      [[1, 'a', 'a'], [2, null, null, [20, 21, 22]], [3, '列 2', '列 2']],
+      [emptyNote(2)],
+    ),
+    detected: 0,
+    columns: [
+      ['a', [1, 2, 3]],
+      ['列 2（空表头）', [20, 21, 22]],
+      ['列 2', [300, 301, 302]],
+    ],
+    notes: ['提示: 第 2 列的表头为空，该列显示为 "列 2（空表头）"；如需其他名称，请填写表头后重新导入'],
+  },
   // "Study report," / id,value / 1,2.5 / 2,3.5: the user makes grid row 2 the header row and
   // skips the title.
   'a title row above the table': {
