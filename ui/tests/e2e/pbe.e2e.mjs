@@ -11,6 +11,7 @@ import path from 'node:path'
 import { fileURLToPath } from 'node:url'
 import ExcelJS from 'exceljs'
 import { answerDialog, artifactsDir, assert, assertEqual, byTestId, createRunner, screenshot } from './harness.mjs'
+import { REFERENCE_VALUES, TEST_VALUES, templateRows } from '../../scripts/make-pbe-template.mjs'
 
 const here = path.dirname(fileURLToPath(import.meta.url))
 const SMALL = path.join(here, 'fixtures', 'pbe-small.csv')
@@ -334,6 +335,127 @@ run.test(
       `header refusal: ${header.message}`,
     )
     assert(!header.message.includes('未找到参比制剂(REF)数据'), `no REF message: ${header.message}`)
+  },
+  { path: '/pbe' },
+)
+
+// Two data sheets headed Batches, Container, Stage, Product, Measurement, the test sheet's
+// measurements in the 90s; the sheets' columns as `headers` give them.
+const HEADER = ['Batches', 'Container', 'Stage', 'Product', 'Measurement']
+const REF_ROWS = templateRows('REF', REFERENCE_VALUES)
+const TEST_ROWS = templateRows('TEST', TEST_VALUES).map((r) => [...r.slice(0, 4), Math.round(r[4] * 21.7 * 1000) / 1000])
+
+async function studyWorkbook(name, testHeader, extraSheets = []) {
+  const book = new ExcelJS.Workbook()
+  for (const [sheet, header, rows] of [['参比', HEADER, REF_ROWS], ['受试', testHeader, TEST_ROWS]]) {
+    const ws = book.addWorksheet(sheet)
+    ws.addRow(header)
+    for (const r of rows) ws.addRow(header.map((h) => r[HEADER.indexOf(h)]))
+  }
+  for (const [sheet, rows] of extraSheets) {
+    const ws = book.addWorksheet(sheet)
+    for (const r of rows) ws.addRow(r)
+  }
+  const file = path.join(work, name)
+  await book.xlsx.writeFile(file)
+  return file
+}
+
+/** calculate_pbe's reply for the two sheets' 180 measurements, as one reads them in one order. */
+function studyResult() {
+  const m = (r) => ({ batch: String(r[0]), container: r[1], stage: r[2], product: r[3], measurement: r[4] })
+  const input = {
+    reference_data: REF_ROWS.map(m),
+    test_data: TEST_ROWS.map(m),
+    stage_count: 3,
+    reference_batch_count: 3,
+    test_batch_count: 3,
+    reference_samples_per_batch: 10,
+    test_samples_per_batch: 10,
+  }
+  const reply = JSON.parse(execFileSync(INVOKE, ['calculate_pbe', '-'], { input: JSON.stringify({ input }), encoding: 'utf8' }))
+  assert(reply.ok, `calculate_pbe: ${reply.error}`)
+  const r = reply.value
+  return { ...r, heta: r.scaleType === 'Reference' ? r.HetaR : r.HetaT }
+}
+const adaptive = (v) => (v !== 0 && Math.abs(v) < 1e-4 ? v.toExponential(6) : v.toFixed(6))
+
+run.test(
+  'a test sheet with the five headers in another order is read by its own headers: no row errors, the result of the sheets in one order',
+  async ({ page, host }) => {
+    const file = await studyWorkbook('reordered.xlsx', ['Product', 'Measurement', 'Batches', 'Container', 'Stage'])
+    host.dialogAnswers.push([file])
+    await byTestId(page, 'file-list-add').click()
+    await byTestId(page, 'file-row').first().waitFor()
+    assertEqual(await byTestId(page, 'pbe-preview-count').textContent(), '共 180 行数据', 'rows')
+    assertEqual(await byTestId(page, 'pbe-header-messages').locator('li').allInnerTexts(), ['已合并 2 个工作表: 参比, 受试 (共 180 行)'], 'header messages')
+    assertEqual(await byTestId(page, 'pbe-row-errors').count(), 0, 'no row errors')
+    assertEqual(await byTestId(page, 'file-row-mark').getAttribute('data-mark'), 'valid', 'file mark')
+
+    await byTestId(page, 'PBE-run').click()
+    await byTestId(page, 'pbe-result-detail').waitFor()
+    const expected = studyResult()
+    assertEqual(await byTestId(page, 'pbe-detail-verdict').textContent(), expected.isEquivalent ? 'PASS' : 'FAIL', 'verdict')
+    assert((await byTestId(page, 'pbe-card-heta').innerText()).includes(adaptive(expected.heta)), 'Hη of the sheets in one order')
+    const squares = await byTestId(page, 'pbe-mean-squares').locator('tbody tr').allInnerTexts()
+    assertEqual(squares[0].split('\t').map((t) => t.trim()), ['MSB (组间均方)', adaptive(expected.MSBR), adaptive(expected.MSBT)], 'mean squares')
+    assertEqual([await byTestId(page, 'pbe-result-left-out').count(), await byTestId(page, 'pbe-result-unread').count()], [0, 0], 'no rows left out or unread')
+  },
+  { path: '/pbe' },
+)
+
+run.test(
+  'a notes sheet beside the two data sheets is not read: named in the preview, the result, the list, the history and the report, never as a data row',
+  async ({ page, host }) => {
+    const file = await studyWorkbook('notes.xlsx', HEADER, [['备注', [['记录人', '日期'], ['张三', '2024-05-01']]]])
+    host.dialogAnswers.push([file])
+    await byTestId(page, 'file-list-add').click()
+    await byTestId(page, 'file-row').first().waitFor()
+    const ALL = '"Batches"、"Container"、"Stage"、"Product"、"Measurement"'
+    assertEqual(
+      await byTestId(page, 'pbe-header-messages').locator('li').allInnerTexts(),
+      [
+        '已合并 2 个工作表: 参比, 受试 (共 180 行)',
+        `工作表 "备注" 的表头行缺少第一个数据工作表 "参比" 的表头 ${ALL}，该工作表的 1 行未读取，不参与计算。` +
+          '如果它是数据工作表，请给它与第一个数据工作表相同的表头行后重新导入；如果它是备注或说明，请把它移出工作簿，或将工作表命名为 "说明"。',
+      ],
+      'header messages',
+    )
+    assertEqual(await byTestId(page, 'pbe-row-errors').count(), 0, 'no row errors')
+    assertEqual(await byTestId(page, 'pbe-preview-count').textContent(), '共 180 行数据', 'rows')
+
+    await byTestId(page, 'PBE-run').click()
+    await byTestId(page, 'pbe-result-detail').waitFor()
+    const expected = studyResult()
+    assert((await byTestId(page, 'pbe-card-heta').innerText()).includes(adaptive(expected.heta)), 'Hη of the two data sheets')
+    const line = `工作表 "备注" 的 1 行：表头行缺少 ${ALL}`
+    assertEqual(await byTestId(page, 'pbe-unread-heading').innerText(), '本结果的计算未读取 1 个工作表中的 1 行数据:', 'detail heading')
+    assertEqual(await byTestId(page, 'pbe-unread-sheet').allInnerTexts(), [line], 'detail names the sheet')
+    assertEqual(await byTestId(page, 'pbe-result-left-out').count(), 0, 'no row left out')
+    assert(!(await byTestId(page, 'pbe-result-detail').innerText()).includes('"Container" 列'), 'no column named for the notes')
+
+    // One report: the CSV names the sheet after its 35 lines.
+    await mkdir(exportDir, { recursive: true })
+    const csvPath = path.join(work, 'notes.csv')
+    host.dialogAnswers.push(csvPath)
+    await byTestId(page, 'pbe-detail-export').click()
+    await byTestId(page, 'export-format-csv').click()
+    await byTestId(page, 'export-confirm').click()
+    await closeDialog(page)
+    const csv = (await readFile(csvPath)).subarray(3).toString('utf8').split('\n')
+    assertEqual(csv.slice(35), ['', '本结果的计算未读取 1 个工作表中的 1 行数据:', `"  - ${line.replace(/"/g, '""')}"`, '这些工作表的表头行与第一个数据工作表不同。如需计入这些行，请给它们与第一个数据工作表相同的表头行后重新导入并计算。'], 'CSV notice')
+
+    await byTestId(page, 'pbe-detail-back').click()
+    const row = byTestId(page, 'pbe-result-row')
+    assertEqual(await row.locator('[data-cell="unread"]').innerText(), '1 行未读取', 'list marker')
+    assertEqual(await row.locator('[data-cell="left-out"]').count(), 0, 'no left-out marker')
+
+    const stored = await page.evaluate(() => JSON.parse(localStorage.getItem('calculation-history')))
+    assertEqual(stored[0].resultData[0].unreadRows, { count: 1, sheets: 1, lines: [line] }, 'stored with the record')
+    await page.goto(new URL('/history', page.url()).href)
+    await byTestId(page, 'row-open').first().click()
+    await byTestId(page, 'pbe-result-detail').waitFor()
+    assertEqual(await byTestId(page, 'pbe-unread-sheet').allInnerTexts(), [line], 'the reopened record names the sheet')
   },
   { path: '/pbe' },
 )

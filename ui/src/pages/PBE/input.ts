@@ -5,7 +5,7 @@ import { cellNumber, cellText, memoized, normalizeProduct, normalizeStage, rowCe
 import { fieldKeys } from './columns'
 import { ROW_ERRORS_SHOWN, rowErrorLine, type LeftOutRows } from './rowErrors'
 import { SLICE_ROWS, runInSlices, runToEnd, type Steps } from './slices'
-import { columnsOf, measurementProblem, mergedPlace, productProblems, type PbeImportedFile } from './workbook'
+import { columnsOf, leftOutFinding, mergedPlace, type PbeImportedFile } from './workbook'
 
 /** A failure of toPbeInput; its message is shown to the user for the file. */
 export class PbeInputError extends Error {
@@ -86,17 +86,9 @@ function* inputSteps(file: PbeImportedFile): Steps<PbePreparedInput> {
   const leave = (i: number) => {
     leftOut.count++
     if (leftOut.lines.length >= ROW_ERRORS_SHOWN) return
-    const row = file.data[i]
-    const measurement = rowCell(row, measurementKey)
-    const [product] = productProblems(rowCell(row, productKey), productCode)
+    const finding = leftOutFinding(file.data[i], productKey, measurementKey, productCode)
     const place = { row: file.rowNumbers?.[i] ?? i + 2, ...mergedPlace(file, i) }
-    leftOut.lines.push(
-      rowErrorLine(
-        product
-          ? { ...place, column: productKey, ...product }
-          : { ...place, column: measurementKey, message: measurementProblem(measurement) ?? '', value: cellText(measurement) },
-      ),
-    )
+    leftOut.lines.push(rowErrorLine({ ...place, column: measurementKey, message: '', value: '', ...finding }))
   }
   for (let i = 0; i < file.data.length; i++) {
     if (i > 0 && i % SLICE_ROWS === 0) yield

@@ -1,7 +1,7 @@
 // The page's record of one calculated file, and the figures that the views and reports take from
 // it by the deciding scale.
 import type { PbeIntermediate, PbeResult } from '../../api/command-bridge'
-import type { LeftOutRows } from './rowErrors'
+import type { LeftOutRows, UnreadRows } from './rowErrors'
 import type { PbeRow } from './workbook'
 
 /** One successfully calculated file. Stored as the `resultData` entries of a PBE history record,
@@ -21,9 +21,15 @@ export interface PbeResultItem {
   /** The file's rows and headers; a reopened history entry may have none. */
   rawData?: PbeRow[]
   rawHeaders?: string[]
+  /** The names (among `rawHeaders`) of the columns the five fields were read from: batch,
+   *  container, stage, product, measurement. Absent in items stored before it was kept. */
+  rawFields?: string[]
   /** The rows of the file the calculation did not use (how many, the first few as the preview
    *  names them); absent when it used every row, and in items stored before it was kept. */
   leftOutRows?: LeftOutRows
+  /** The rows of later sheets that were not read (their header row differs from the first
+   *  sheet's); absent when every sheet was read, and in items stored before it was kept. */
+  unreadRows?: UnreadRows
 }
 
 export const SIGMA_T0 = 0.1

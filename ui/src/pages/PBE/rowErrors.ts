@@ -3,7 +3,7 @@
 // preview and a failed run list the same lines; a result lists them for the rows it was
 // calculated without.
 import { quotedHeader } from '../../components/analysis/importNotes'
-import type { PbeImportedFile, PbeRowError } from './workbook'
+import { quotedHeaders, type PbeImportedFile, type PbeRowError } from './workbook'
 
 /** Row errors listed by name; the rest are counted. */
 export const ROW_ERRORS_SHOWN = 5
@@ -11,11 +11,16 @@ export const ROW_ERRORS_SHOWN = 5
 // "3,05" or "1,5": a number written with a decimal comma (or a thousands separator).
 const COMMA_NUMBER = /^\s*[+-]?\d+(,\d+)+\s*$/
 
+/** What is wrong with a value, as a row error's line words it. */
+export function findingReason(message: string, value: string): string {
+  return COMMA_NUMBER.test(value) ? `${message}（数值中有逗号：请用 "." 作小数点，不要用千位分隔符）` : message
+}
+
 /** What is wrong, without the sheet tag the row check puts in front. */
 function reason(e: PbeRowError): string {
   const tag = e.sheet !== undefined ? `[${e.sheet}] ` : ''
   const bare = tag && e.message.startsWith(tag) ? e.message.slice(tag.length) : e.message
-  return COMMA_NUMBER.test(e.value) ? `${bare}（数值中有逗号：请用 "." 作小数点，不要用千位分隔符）` : bare
+  return findingReason(bare, e.value)
 }
 
 /**
@@ -79,4 +84,57 @@ export function leftOutSummary(item: { leftOutRows?: unknown }): RowErrorSummary
     lines,
     advice: '如需计入这些行，请在文件中改正这些值后重新导入并计算。',
   }
+}
+
+// ------------------------------------------------------------------ sheets a result did not read
+
+/**
+ * The rows of the later sheets that were not read (their header row lacks some of the first
+ * sheet's header texts): how many rows, in how many sheets, and a line for each of the first
+ * ROW_ERRORS_SHOWN sheets. Kept with the result item, so history keeps it too.
+ */
+export interface UnreadRows {
+  count: number
+  sheets: number
+  lines: string[]
+}
+
+/** The file's sheets that were not read and hold rows; null when there are none. */
+export function unreadRowsOf(file: Pick<PbeImportedFile, 'unreadSheets'>): UnreadRows | null {
+  const sheets = (file.unreadSheets ?? []).filter((s) => s.rows > 0)
+  if (sheets.length === 0) return null
+  return {
+    count: sheets.reduce((n, s) => n + s.rows, 0),
+    sheets: sheets.length,
+    lines: sheets.slice(0, ROW_ERRORS_SHOWN).map((s) => `工作表 "${s.name}" 的 ${s.rows} 行：表头行缺少 ${quotedHeaders(s.missing)}`),
+  }
+}
+
+/** A result's unread rows as stored, well-formed (a stored record is read back from local
+ *  storage); null when it has none. */
+export function keptUnreadRows(item: { unreadRows?: unknown }): UnreadRows | null {
+  const kept = item.unreadRows as Partial<UnreadRows> | null | undefined
+  if (!kept || typeof kept.count !== 'number' || !Number.isInteger(kept.count) || kept.count <= 0) return null
+  const sheets = typeof kept.sheets === 'number' && Number.isInteger(kept.sheets) && kept.sheets > 0 ? kept.sheets : 1
+  const lines = Array.isArray(kept.lines) ? kept.lines.filter((l): l is string => typeof l === 'string').slice(0, ROW_ERRORS_SHOWN) : []
+  return { count: kept.count, sheets, lines }
+}
+
+/** The notice of a result's unread sheets; null for a result without them (or stored before they
+ *  were kept). */
+export function unreadSummary(item: { unreadRows?: unknown }): RowErrorSummary | null {
+  const kept = keptUnreadRows(item)
+  if (!kept) return null
+  const { sheets, lines } = kept
+  const first = sheets > lines.length && lines.length > 0 ? `，以下是前 ${lines.length} 个工作表` : ''
+  return {
+    heading: `本结果的计算未读取 ${sheets} 个工作表中的 ${kept.count} 行数据${first}${lines.length > 0 ? ':' : '。'}`,
+    lines,
+    advice: '这些工作表的表头行与第一个数据工作表不同。如需计入这些行，请给它们与第一个数据工作表相同的表头行后重新导入并计算。',
+  }
+}
+
+/** The notices of a result, in the order the detail shows them: rows left out, sheets not read. */
+export function resultNotices(item: { leftOutRows?: unknown; unreadRows?: unknown }): RowErrorSummary[] {
+  return [leftOutSummary(item), unreadSummary(item)].filter((s): s is RowErrorSummary => s !== null)
 }

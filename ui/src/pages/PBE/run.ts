@@ -5,10 +5,10 @@ import { runAnalysisFiles, type RunDialog, type RunOutcome } from '../../compone
 import { failureText } from '../../reports/exportRoad'
 import { formatFixed } from './format'
 import { pbeDesignWarnings, preparePbeInputInSlices, type PbePreparedInput } from './input'
-import { rowErrorSummary, rowErrorText, type LeftOutRows } from './rowErrors'
+import { rowErrorSummary, rowErrorText, unreadRowsOf, type LeftOutRows } from './rowErrors'
 import { decidingFigures, localTimestamp, type PbeResultItem } from './resultItem'
 import type { NewHistoryRecord } from '../../stores/history'
-import { HEADER_ROW_ADVICE, validatePbeHeaders } from './columns'
+import { HEADER_ROW_ADVICE, fieldKeys, validatePbeHeaders } from './columns'
 import { columnsOf, type PbeImportedFile } from './workbook'
 
 export type PbeCalculate = (input: PbeInput) => Promise<PbeResult>
@@ -21,8 +21,8 @@ function requireFinite(v: number | null | undefined, label: string): number {
   return v
 }
 
-/** The item of one calculated file, with the rows of the file it was calculated without. Throws
- *  when σR, σT or the deciding bound is not a number. */
+/** The item of one calculated file, with the rows of the file it was calculated without (rows
+ *  left out, sheets not read). Throws when σR, σT or the deciding bound is not a number. */
 export function buildResultItem(
   file: PbeImportedFile,
   details: PbeResult,
@@ -32,6 +32,7 @@ export function buildResultItem(
   const sigmaR = requireFinite(details.sigmaR, 'σR')
   const sigmaT = requireFinite(details.sigmaT, 'σT')
   const heta = requireFinite(decidingFigures(details).heta, 'Hη')
+  const unread = unreadRowsOf(file)
   return {
     fileName: file.name,
     sigmaR: formatFixed(sigmaR),
@@ -43,7 +44,9 @@ export function buildResultItem(
     details,
     rawData: file.data,
     rawHeaders: file.headers,
+    rawFields: fieldKeys(columnsOf(file)),
     ...(leftOut ? { leftOutRows: leftOut } : {}),
+    ...(unread ? { unreadRows: unread } : {}),
   }
 }
 

@@ -4,6 +4,8 @@
 import { formatPbeReportFixed as fixed, formatPbeReportNumber as num, stepValueText } from '../../pages/PBE/format'
 import { orderedStepResults } from '../../pages/PBE/formulas'
 import { rowCell } from '../../pages/PBE/codes'
+import { findingReason, keptUnreadRows, leftOutSummary, resultNotices, type RowErrorSummary } from '../../pages/PBE/rowErrors'
+import { leftOutFinding } from '../../pages/PBE/workbook'
 import {
   boundMet,
   criteria,
@@ -109,14 +111,51 @@ function csvSummary(item: PbeResultItem): Section {
   }
 }
 
+// ------------------------------------------------------------------ rows the result was calculated without
+
+const NOTICE = { color: '92400E', fill: 'FFFBEB' }
+
+/** A notice as the detail shows it: the heading, one line per row or sheet, what to do. */
+function noticeBlocks(summary: RowErrorSummary): Block[] {
+  return [
+    heading(summary.heading, {
+      style: byFormat({
+        excel: { bold: true, size: 10, color: NOTICE.color, fill: NOTICE.fill },
+        pdf: { bold: true, size: 9, color: NOTICE.color },
+        word: { bold: true, size: 9, color: NOTICE.color },
+      }),
+    }),
+    text([...summary.lines.map((l) => `  - ${l}`), summary.advice], {
+      pdfGap: 4,
+      style: byFormat({
+        excel: { size: 9, color: NOTICE.color, fill: NOTICE.fill },
+        pdf: { size: 8, color: NOTICE.color },
+        word: { size: 9, color: NOTICE.color },
+      }),
+    }),
+  ]
+}
+
+/** The result's notices (rows left out, sheets not read), in the detail's words; none for a result
+ *  that used every row. The CSV writes them after its figures, the other formats above them. */
+function notices(item: PbeResultItem): { csv: Section | null; top: Section | null } {
+  const all = resultNotices(item)
+  if (all.length === 0) return { csv: null, top: null }
+  const blocks = all.flatMap(noticeBlocks)
+  return { csv: { ...only('csv'), blocks }, top: { ...only('excel', 'pdf', 'word'), sheet: MAIN_SHEET, blocks } }
+}
+
 // ------------------------------------------------------------------ main results and decision
 
-function mainResults(item: PbeResultItem): Section {
+const MAIN_SHEET: SheetSpec = { name: '统计结果', span: 6, widths: [32, 20, 20, 20, 20, 20], defaultWidth: 16 }
+
+/** `opensSheet` false when a section above has opened the sheet. */
+function mainResults(item: PbeResultItem, opensSheet: boolean): Section {
   const r = item.details
   const three = (label: Text, a: string, b: string) => row([cell(label), a, b])
   return {
     ...only('excel', 'pdf', 'word'),
-    sheet: { name: '统计结果', span: 6, widths: [32, 20, 20, 20, 20, 20], defaultWidth: 16 },
+    ...(opensSheet ? { sheet: MAIN_SHEET } : {}),
     blocks: [
       { ...sectionHeading('一、主要计算结果'), ...only('excel', 'word') },
       table(
@@ -270,6 +309,8 @@ function criterionSection(c: Criterion, deciding: boolean, chapter: string): Sec
 // ------------------------------------------------------------------ raw rows
 
 const PRODUCT_FILLS = { ref: 'FFF7ED', test: 'EFF6FF' }
+/** The raw table's last column when rows were left out: why each such row was. */
+const LEFT_OUT_COLUMN = '未计入原因'
 function productFill(v: unknown): string | undefined {
   const t = String(v ?? '').toUpperCase()
   if (t === 'REF' || t === 'REFERENCE' || t === 'R') return PRODUCT_FILLS.ref
@@ -277,10 +318,41 @@ function productFill(v: unknown): string | undefined {
   return undefined
 }
 
+/**
+ * Why each raw row was left out of the calculation (null for a row it used), by the rule of the
+ * calculation's input; null when the item does not say which columns the fields came from (stored
+ * before that was kept) or when it used every row.
+ */
+function leftOutMarks(item: PbeResultItem, rows: readonly Record<string, unknown>[]): Array<string | null> | null {
+  const fields = item.rawFields
+  if (!leftOutSummary(item) || !fields || fields.length < 5) return null
+  const [, , , productKey, measurementKey] = fields
+  return rows.map((r) => {
+    const finding = leftOutFinding(r as never, productKey, measurementKey)
+    return finding ? findingReason(finding.message, finding.value) : null
+  })
+}
+
+/** "共 181 行数据", and for a result calculated without some rows how many it used and how many not. */
+function rawCountText(item: PbeResultItem, n: number): string {
+  const leftOut = leftOutSummary(item) ? item.leftOutRows!.count : 0
+  const unread = keptUnreadRows(item)
+  let out = `共 ${n} 行数据`
+  if (leftOut > 0) out += `，计算使用 ${n - leftOut} 行，未计入 ${leftOut} 行`
+  if (unread) out += `；另有 ${unread.sheets} 个工作表的 ${unread.count} 行未读取`
+  return out
+}
+
 function rawSections(item: PbeResultItem, chapter: string): Section[] {
   const headers = item.rawHeaders ?? []
   const rows = item.rawData
-  const sheet = (span: number): SheetSpec => ({ name: '原始数据', span, widths: [8, ...headers.map(() => 18)], defaultWidth: 16 })
+  const marks = rows ? leftOutMarks(item, rows) : null
+  const sheet = (span: number): SheetSpec => ({
+    name: '原始数据',
+    span,
+    widths: [8, ...headers.map(() => 18), ...(marks ? [30] : [])],
+    defaultWidth: 16,
+  })
   const base: Omit<Section, 'blocks'> = {
     ...only('excel', 'pdf', 'word'),
     option: 'rawData',
@@ -303,7 +375,10 @@ function rawSections(item: PbeResultItem, chapter: string): Section[] {
   if (rows.length === 0 || headers.length === 0) return [{ ...base, blocks: [] }]
   const n = rows.length
   const cellText = (v: unknown) => (v === undefined || v === null ? '' : String(v))
-  const productHeader = headers[3]
+  // The product column is the one the product field was read from; an item stored before that was
+  // kept names it by the fourth header.
+  const productHeader = item.rawFields && item.rawFields.length >= 5 ? item.rawFields[3] : headers[3]
+  const count = rawCountText(item, n)
   // Each column of the file has its own name and its own values. Items stored before that kept a
   // repeated header text once per column with one value per row: it is written under the first of
   // them, the others stay empty.
@@ -321,12 +396,15 @@ function rawSections(item: PbeResultItem, chapter: string): Section[] {
   return [
     {
       ...base,
-      sheet: sheet(headers.length),
+      sheet: sheet(headers.length + (marks ? 1 : 0)),
       blocks: [
         heading(byFormat({ pdf: `PBE Raw Measurement Data (${n} rows)`, word: `${chapter}、原始测量数据 (${n} 行)` }, `PBE 原始测量数据 - ${item.fileName}`), {
           style: byFormat({ excel: { bold: true, size: 14, height: 36 }, pdf: { bold: true, size: 14 }, word: { bold: true, size: 11, color: '1E293B' } }),
         }),
-        text([`共 ${n} 行数据`], { ...only('excel'), style: { size: 9, color: GREY, height: 20 } }),
+        text([count], { ...only('excel'), style: { size: 9, color: GREY, height: 20 } }),
+        // The other formats give the count in their heading; when rows were left out or not read
+        // the sentence follows it.
+        ...(count === `共 ${n} 行数据` ? [] : [text([count], { ...only('pdf', 'word'), pdfGap: 4, style: byFormat({ pdf: { size: 8, color: GREY }, word: { size: 8, color: GREY } }) })]),
       ],
     },
     {
@@ -340,10 +418,11 @@ function rawSections(item: PbeResultItem, chapter: string): Section[] {
               ...headers.map((h, c) =>
                 written[c] ? valueCell(rowCell(r, h), h === productHeader ? productFill(rowCell(r, h)) : undefined) : cell(''),
               ),
+              ...(marks ? [cell(marks[i] ?? '', marks[i] ? { color: NOTICE.color, fill: NOTICE.fill } : undefined)] : []),
             ]),
           ),
           {
-            head: [row([cell('#'), ...headers.map((h) => cell(h))])],
+            head: [row([cell('#'), ...headers.map((h) => cell(h)), ...(marks ? [cell(LEFT_OUT_COLUMN)] : [])])],
             headStyle: byFormat({
               excel: EXCEL_HEAD,
               pdf: { fill: HEADER_FILL, size: 7 },
@@ -432,6 +511,7 @@ export function buildPbeModel(item: PbeResultItem, options: { includeRawData?: b
   const [refCriterion, conCriterion] = criteria(r)
   // Word numbers its chapters: the process is 五 without the raw rows, else 六.
   const processChapter = options.includeRawData ? '六' : '五'
+  const notice = notices(item)
   return {
     title: byFormat({ csv: '', pdf: 'PBE Population Bioequivalence Analysis Report' }, 'PBE 群体生物等效性 - 统计分析报告'),
     titleStyle: byFormat({
@@ -452,10 +532,12 @@ export function buildPbeModel(item: PbeResultItem, options: { includeRawData?: b
     }),
     sections: [
       csvSummary(item),
-      mainResults(item),
+      ...(notice.top ? [notice.top] : []),
+      mainResults(item, notice.top === null),
       decision(item),
       criterionSection(refCriterion, d.reference, '三'),
       criterionSection(conCriterion, !d.reference, '四'),
+      ...(notice.csv ? [notice.csv] : []),
       ...rawSections(item, '五'),
       ...processSections(item, processChapter),
     ],

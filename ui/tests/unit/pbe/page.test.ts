@@ -177,20 +177,29 @@ describe('runPbeCalculation', () => {
 describe('a run without some rows of its file', () => {
   it('names them in the item and in the history record, and shows them again when reopened', async () => {
     const { page } = await mountPage()
-    BOOKS['/d/one-bad.csv'] = [{ name: 'one-bad', rows: [...smallSheet().rows, ['B1', 2, 'M', 'REF', -4.1]] as WorkbookSheet['rows'] }]
-    await add(page, '/d/one-bad.csv')
+    // One bad row, and a notes sheet whose header row is not the data's.
+    BOOKS['/d/one-bad.xlsx'] = [
+      { name: 'one-bad', rows: [...smallSheet().rows, ['B1', 2, 'M', 'REF', -4.1]] as WorkbookSheet['rows'] },
+      { name: '备注', rows: [['记录人', '日期'], ['张三', '2024-05-01']] },
+    ]
+    await add(page, '/d/one-bad.xlsx')
     await page.run()
     await settle()
     const leftOutRows = { count: 1, lines: ['第 26 行，"In vitro measurement" 列，值 "-4.1"：测量值必须为正数'] }
-    expect(page.view.results.value[0].leftOutRows).toEqual(leftOutRows)
+    const unreadRows = { count: 1, sheets: 1, lines: ['工作表 "备注" 的 1 行：表头行缺少 "Batches"、"Container"、"Stage"、"Product"、"In vitro measurement"'] }
+    const kept = (item: unknown) => {
+      const { leftOutRows, unreadRows } = item as { leftOutRows?: unknown; unreadRows?: unknown }
+      return { leftOutRows, unreadRows }
+    }
+    expect(kept(page.view.results.value[0])).toEqual({ leftOutRows, unreadRows })
     const [record] = useHistoryStore().records
-    expect((record.resultData[0] as { leftOutRows?: unknown }).leftOutRows).toEqual(leftOutRows)
+    expect(kept(record.resultData[0])).toEqual({ leftOutRows, unreadRows })
 
     // Reopened from what local storage holds.
     setActivePinia(createPinia())
     const reopened = await mountPage(`/pbe?historyId=${record.id}`)
     await settle()
-    expect(reopened.page.view.selected.value?.leftOutRows).toEqual(leftOutRows)
+    expect(kept(reopened.page.view.selected.value)).toEqual({ leftOutRows, unreadRows })
   })
 })
 

@@ -16,6 +16,11 @@ import { buildPbeReport, exportPbeBatch, exportPbeResult, pbeExportFileName } fr
 import { fallbackRecord } from '../../../src/pages/PBE/readFiles'
 import { parsePbeWorkbook } from '../../../src/pages/PBE/workbook'
 import { importResult } from '../support/importResult'
+import { calculatePbeFile } from '../../../src/pages/PBE/run'
+import { buildPbeModel } from '../../../src/reports/pbe/model'
+import { resolveReport } from '../../../src/reports/model'
+import { csvField } from '../../../src/reports/csv'
+import type { PbeSheet } from '../../../src/pages/PBE/workbook'
 import { pbeResultItem, templateWorkbook } from './fixtures'
 
 const FONT = join(__dirname, '../../../src/reports/fonts/wqy-microhei-gbk.ttf')
@@ -197,6 +202,114 @@ describe('raw rows under a repeated header', () => {
 })
 
 const pdftotext = ['/usr/bin/pdftotext'].find(existsSync)
+
+describe('a result calculated without some rows', () => {
+  // The template with one negative measurement added to the test sheet (its row 92) and a notes
+  // sheet whose header row is not the data's.
+  const book = templateWorkbook()
+  book[1].rows = [...book[1].rows.slice(0, 91), [3, 30, 'E', 'TEST', -4.1], ...book[1].rows.slice(91)]
+  book.push({ name: '备注', rows: [['记录人', '日期'], ['张三', '2024-05-01']] })
+  const leftFile = parsePbeWorkbook(book, '稳定性研究.xlsx')
+  const plainFile = parsePbeWorkbook(templateWorkbook(), '稳定性研究.xlsx')
+  const at = new Date(2024, 4, 6, 7, 8, 9)
+  const RESULT = item().details
+  let left: PbeResultItem
+  let plain: PbeResultItem
+  beforeAll(async () => {
+    left = await calculatePbeFile(leftFile, async () => structuredClone(RESULT), () => at)
+    plain = await calculatePbeFile(plainFile, async () => structuredClone(RESULT), () => at)
+  })
+  const LEFT_LINE = '工作表 "受试制剂" 第 92 行，"In vitro measurement" 列，值 "-4.1"：测量值必须为正数'
+  const UNREAD_LINE = '工作表 "备注" 的 1 行：表头行缺少 "Batches"、"Container"、"Stage"、"Product"、"In vitro measurement"'
+  const NOTICE = [
+    '本结果的计算未使用文件中的 1 行数据:',
+    `  - ${LEFT_LINE}`,
+    '如需计入这些行，请在文件中改正这些值后重新导入并计算。',
+    '本结果的计算未读取 1 个工作表中的 1 行数据:',
+    `  - ${UNREAD_LINE}`,
+    '这些工作表的表头行与第一个数据工作表不同。如需计入这些行，请给它们与第一个数据工作表相同的表头行后重新导入并计算。',
+  ]
+  const COUNT = '共 181 行数据，计算使用 180 行，未计入 1 行；另有 1 个工作表的 1 行未读取'
+
+  it('keeps the CSV’s 35 lines and names the rows after them, in the detail’s words', () => {
+    expect(left.leftOutRows).toEqual({ count: 1, lines: [LEFT_LINE] })
+    expect(left.unreadRows).toEqual({ count: 1, sheets: 1, lines: [UNREAD_LINE] })
+    const lines = buildPbeCsv(left).split('\n')
+    expect(lines.slice(0, 35)).toEqual(buildPbeCsv(plain).split('\n'))
+    expect(lines.slice(35)).toEqual(['', ...NOTICE.map((l) => csvField(l))])
+  })
+
+  it(
+    'names them above the figures of the workbook and marks the row in the raw data',
+    async () => {
+      const wb = new ExcelJS.Workbook()
+      await wb.xlsx.load((await buildPbeReportBytes(left, { format: 'excel', includeRawData: true })) as never)
+      const main = wb.getWorksheet('统计结果')!
+      const columnA = Array.from({ length: 12 }, (_, i) => main.getCell(`A${i + 1}`).value)
+      expect(columnA.slice(3, 11)).toEqual([...NOTICE, null, '一、主要计算结果'])
+      const raw = wb.getWorksheet('原始数据')!
+      expect(raw.getCell('A2').value).toBe(COUNT)
+      expect((raw.getRow(4).values as unknown[]).slice(1)).toEqual(['#', 'Batches', 'Container', 'Stage', 'Product', 'In vitro measurement', '未计入原因'])
+      // The left-out row is data row 181 (sheet row 185); the rows around it are used.
+      const marks = Array.from({ length: 181 }, (_, i) => raw.getCell(`G${i + 5}`).value)
+      expect(marks.flatMap((m, i) => (m ? [[i + 1, m]] : []))).toEqual([[181, '测量值必须为正数']])
+      expect((raw.getRow(185).values as unknown[]).slice(1, 7)).toEqual([181, 3, 30, 'E', 'TEST', -4.1])
+    },
+    SLOW,
+  )
+
+  it(
+    'names them in the PDF and the Word document, with the count of rows used',
+    async () => {
+      const zip = await JSZip.loadAsync(await buildPbeReportBytes(left, { format: 'word', includeRawData: true }))
+      const xml = await zip.file('word/document.xml')!.async('string')
+      const words = xml.replace(/<\/w:p>/g, '\n').replace(/<[^>]+>/g, '').replace(/&quot;/g, '"').replace(/&amp;/g, '&').split('\n')
+      expect(words.slice(2, 8)).toEqual(NOTICE)
+      expect(words).toContain(COUNT)
+      expect(words).toContain('未计入原因')
+
+      const few = { ...left, rawData: left.rawData!.slice(170) }
+      const bytes = await buildPbeReportBytes(few, { format: 'pdf', includeRawData: true })
+      if (!pdftotext) return
+      const dir = mkdtempSync(join(tmpdir(), 'pbe-pdf-'))
+      writeFileSync(join(dir, 'r.pdf'), bytes)
+      const text = execFileSync(pdftotext, [join(dir, 'r.pdf'), '-'], { encoding: 'utf8' })
+      for (const t of [NOTICE[0], LEFT_LINE, NOTICE[3], '共 11 行数据，计算使用 10 行，未计入 1 行', '未计入原因']) expect(text).toContain(t)
+    },
+    SLOW,
+  )
+
+  it('leaves the report of a result that used every row as it was', () => {
+    // The item as stored before the fields' columns were kept.
+    const { rawFields, ...older } = plain
+    expect(rawFields).toEqual(['Batches', 'Container', 'Stage', 'Product', 'In vitro measurement'])
+    for (const format of ['csv', 'excel', 'pdf', 'word'] as const) {
+      const options = { includeRawData: true, includeCalculationProcess: true }
+      expect(resolveReport(buildPbeModel(plain, options), format, options), format).toEqual(resolveReport(buildPbeModel(older, options), format, options))
+    }
+  })
+})
+
+describe('the product column of the raw data', () => {
+  // REF and TEST texts in another column too, so that a fill on the wrong column shows.
+  it.each<[string, Array<string | null>, string]>([
+    ['an empty header cell before it', ['Batches', 'Container', 'Stage', null, 'Product', 'Measurement'], 'Product'],
+    ['a repeated header', ['Batches', 'Container', 'Stage', 'Product', 'Measurement', 'Product'], 'Product'],
+  ])('is the one the product field is read from: %s', async (_name, header, product) => {
+    const cells = (p: string, other: string) => header.map((h) => (h === product ? p : h === null || h === 'Product' ? other : h === 'Measurement' ? 3 : h === 'Container' ? 1 : 'B'))
+    const rows = [header, cells('REF', 'TEST'), cells('TEST', 'REF')] as PbeSheet['rows']
+    const file = parsePbeWorkbook([{ name: 'S', rows }], 'f.xlsx')
+    const result = await calculatePbeFile(file, async () => structuredClone(item().details))
+    const column = 1 + file.headers.indexOf(product)
+    for (const format of ['excel', 'pdf', 'word'] as const) {
+      const report = resolveReport(buildPbeModel(result, { includeRawData: true }), format, { includeRawData: true })
+      const table = report.sections.flatMap((s) => s.blocks).find((b) => b.kind === 'table' && b.head[0]?.[0]?.text === '#')
+      if (table?.kind !== 'table') throw new Error('no raw table')
+      const filled = table.rows.map((r) => r.flatMap((c, i) => (c.style.fill ? [[i, c.style.fill]] : [])))
+      expect(filled, format).toEqual([[[column, 'FFF7ED']], [[column, 'EFF6FF']]])
+    }
+  })
+})
 
 describe('PDF and Word reports', () => {
   it(

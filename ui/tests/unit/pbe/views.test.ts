@@ -170,6 +170,41 @@ describe('the rows a result was calculated without', () => {
   })
 })
 
+describe('the rows of sheets a result did not read', () => {
+  const LINE = '工作表 "备注" 的 1 行：表头行缺少 "Batches"、"Container"、"Stage"、"Product"、"Measurement"'
+  const withUnread = (unreadRows: unknown, extra: Partial<PbeResultItem> = {}) => item({}, { unreadRows, ...extra } as Partial<PbeResultItem>)
+
+  it('are named in the detail and marked in the list, apart from the rows left out', () => {
+    const result = withUnread({ count: 1, sheets: 1, lines: [LINE] }, { leftOutRows: { count: 2, lines: [] } })
+    const detail = mount(ResultDetail, { props: { result } })
+    expect(detail.find('[data-testid="pbe-unread-heading"]').text()).toBe('本结果的计算未读取 1 个工作表中的 1 行数据:')
+    expect(detail.findAll('[data-testid="pbe-unread-sheet"]').map((li) => li.text())).toEqual([LINE])
+    expect(detail.find('[data-testid="pbe-result-unread"]').text()).toContain(
+      '这些工作表的表头行与第一个数据工作表不同。如需计入这些行，请给它们与第一个数据工作表相同的表头行后重新导入并计算。',
+    )
+    expect(detail.find('[data-testid="pbe-left-out-heading"]').text()).toBe('本结果的计算未使用文件中的 2 行数据。')
+
+    const list = mount(ResultList, { props: { results: [result, item()] } })
+    expect(list.findAll('[data-cell="unread"]').map((m) => [m.text(), m.attributes('title')?.includes(LINE)])).toEqual([['1 行未读取', true]])
+    expect(list.findAll('[data-cell="left-out"]').map((m) => m.text())).toEqual(['2 行未计入'])
+  })
+
+  it('says how many sheets when it lists only the first five', () => {
+    const lines = Array.from({ length: 5 }, (_, i) => `工作表 "S${i}" 的 2 行：表头行缺少 "Stage"`)
+    const detail = mount(ResultDetail, { props: { result: withUnread({ count: 14, sheets: 7, lines }) } })
+    expect(detail.find('[data-testid="pbe-unread-heading"]').text()).toBe('本结果的计算未读取 7 个工作表中的 14 行数据，以下是前 5 个工作表:')
+  })
+
+  it.each([
+    ['an item stored before they were kept', undefined],
+    ['a stored entry of another shape', { count: '1', lines: [LINE] }],
+    ['a count of none', { count: 0, sheets: 1, lines: [] }],
+  ])('are not claimed for %s', (_name, kept) => {
+    expect(mount(ResultDetail, { props: { result: withUnread(kept) } }).find('[data-testid="pbe-result-unread"]').exists()).toBe(false)
+    expect(mount(ResultList, { props: { results: [withUnread(kept)] } }).find('[data-cell="unread"]').exists()).toBe(false)
+  })
+})
+
 describe('the preview of merged sheets', () => {
   it('numbers each row on its own sheet and shows the sheet beside it', () => {
     const file = parsePbeWorkbook([smallSheet('参比制剂'), { ...smallSheet('受试制剂'), firstRow: 3 }], 'book.xlsx')

@@ -178,8 +178,8 @@ describe('notes on repeated and empty headers', () => {
     ['a table that begins in column C', [sheet([...FIVE, 'Value'], [[...DATA, 9]], { firstColumn: 3 })], [repeated('第 7 列和第 8 列', 'Value', 8)]],
     [
       'merged sheets, each with its own header row',
-      [sheet(FIVE), { ...sheet([...FIVE, 'Value'], [[...DATA, 9]]), name: '受试制剂' }],
-      [`[受试制剂] ${repeated('第 5 列和第 6 列', 'Value', 6)}`],
+      [sheet([...FIVE, 'Value'], [[...DATA, 9]]), { ...sheet([...FIVE, 'Value'], [[...DATA, 9]]), name: '受试制剂' }],
+      [`[S] ${repeated('第 5 列和第 6 列', 'Value', 6)}`, `[受试制剂] ${repeated('第 5 列和第 6 列', 'Value', 6)}`],
     ],
     ['distinct headers', [sheet(FIVE)], []],
   ])('%s', (_name, book, notes) => {
