@@ -279,14 +279,14 @@ const SWR_D = 0.2078893
 function swrBelowThresholdCsv() {
   const lines = ['donor,replicate,treat,AMT,Jmax,lamt,ljmax']
   const record = (donor, replicate, treat, log) => lines.push([donor, replicate, treat, Math.exp(log).toFixed(6), Math.exp(log).toFixed(6), log, log].join(','))
-  for (const [donor, base] of [
-    [1, 0.1],
-    [2, 0.5],
+  for (const [donor, base, test] of [
+    [1, 0.1, [0.25, 0.35]],
+    [2, 0.5, [0.7, 0.8]],
   ]) {
     record(donor, 1, 'R', base)
     record(donor, 2, 'R', Number((base + 2 * SWR_D).toFixed(7)))
-    record(donor, 1, 'T', base + 0.15)
-    record(donor, 2, 'T', base + 0.25)
+    record(donor, 1, 'T', test[0])
+    record(donor, 2, 'T', test[1])
   }
   return `${lines.join('\n')}\n`
 }
