@@ -4,11 +4,12 @@
 // mode, export all four formats into a folder, and reopen the run from the history page.
 // Screenshots: the result list, the detail with the worked steps, the first PDF page.
 import { execFileSync } from 'node:child_process'
-import { mkdtemp, readFile, readdir, rm } from 'node:fs/promises'
+import { mkdtemp, readFile, readdir, rm, writeFile } from 'node:fs/promises'
 import { tmpdir } from 'node:os'
 import path from 'node:path'
 import { fileURLToPath } from 'node:url'
 import ExcelJS from 'exceljs'
+import JSZip from 'jszip'
 import { artifactsDir, assert, assertEqual, createRunner, screenshot } from './harness.mjs'
 
 const here = path.dirname(fileURLToPath(import.meta.url))
@@ -170,6 +171,25 @@ const UNBALANCED_EFFECT =
   '均值、点估计、SE、df、置信区间、上界和结论都由这一回归得出；不影响 N_test、N_ref 和 SWR'
 const LABEL_NOTICE = noticeText(1, `${ROW(6)} "R "`, UNBALANCED_EFFECT)
 
+/** The shown result's report in each format through the detail's export button, raw data and worked steps included. */
+async function exportDetail(page, host) {
+  const folder = await mkdtemp(path.join(tmpdir(), 'ivpt-detail-'))
+  const written = { folder }
+  for (const [format, ext] of [['csv', 'csv'], ['excel', 'xlsx'], ['pdf', 'pdf'], ['word', 'docx']]) {
+    written[format] = path.join(folder, `report.${ext}`)
+    host.dialogAnswers.push(written[format])
+    await byId(page, 'ivpt-export-one').click()
+    await byId(page, `export-format-${format}`).click()
+    if (format !== 'csv') {
+      await byId(page, 'export-raw').check()
+      await byId(page, 'export-process').check()
+    }
+    await byId(page, 'export-confirm').click()
+    assertEqual((await dismissDialog(page)).title, '导出成功', `${format} saved`)
+  }
+  return written
+}
+
 /**
  * The row references ("第 15 行") of a notice that a line break splits, trying the box at every
  * width from 120 to 480 pixels (the narrowest that still holds one on a line); empty when each
@@ -210,6 +230,23 @@ run.test(
     assert((await byId(page, 'ivpt-result-detail').textContent()).includes('非平衡数据'), 'the result is unbalanced')
     await screenshot(page, 'ivpt-label-notice')
 
+    // Every report of the result carries the notice in the same words.
+    const reports = await exportDetail(page, host)
+    try {
+      const csv = (await readFile(reports.csv, 'utf8')).replace(/^\uFEFF/, '').split('\n')
+      assertEqual(csv.slice(3), ['', `"${LABEL_NOTICE.replaceAll('"', '""')}"`], 'CSV notice after the summary lines')
+      const book = new ExcelJS.Workbook()
+      await book.xlsx.readFile(reports.excel)
+      assertEqual(book.getWorksheet('统计结果').getCell('A3').value, LABEL_NOTICE, 'Excel notice under the source line')
+      const xml = await (await JSZip.loadAsync(await readFile(reports.word))).file('word/document.xml').async('string')
+      assert(xml.replaceAll('&quot;', '"').includes(`>${LABEL_NOTICE}<`), 'Word notice')
+      const pdfText = execFileSync('pdftotext', [reports.pdf, '-'], { encoding: 'utf8' }).split('\f')[0]
+      assert(pdfText.replace(/\s+/g, '').includes(LABEL_NOTICE.replace(/\s+/g, '')), `PDF notice on the first page:\n${pdfText}`)
+      execFileSync('pdftoppm', ['-f', '1', '-l', '1', '-r', '80', '-png', '-singlefile', reports.pdf, path.join(artifactsDir(), 'ivpt-label-notice-pdf')])
+    } finally {
+      await rm(reports.folder, { recursive: true, force: true })
+    }
+
     await page.goto(new URL('/history', server.url).href)
     await page.locator('[data-testid="history-row"]').first().waitFor()
     await page.locator('[data-testid="history-row"]').first().hover()
@@ -230,6 +267,77 @@ run.test(
     await byId(page, 'ivpt-preview-table').waitFor()
     assertEqual(await byId(page, 'ivpt-preview-label-box').textContent(), noticeText(1, `${ROW(15)} "R"引号"`, UNBALANCED_EFFECT), 'preview notice')
     assertEqual(await splitRowReferences(page, 'ivpt-preview-label-box'), [], 'row references split across lines')
+  },
+  { path: '/ivpt' },
+)
+
+// Two donors with two R and two T records each, log values supplied: the R records of each donor
+// lie 2d apart, so SWR = d·√2 with d = 0.2078893, just below 0.294 (average bioequivalence). With
+// the default 6 decimals it would read 0.294 beside ABE; the page and the reports write the digits
+// that put it below.
+const SWR_D = 0.2078893
+function swrBelowThresholdCsv() {
+  const lines = ['donor,replicate,treat,AMT,Jmax,lamt,ljmax']
+  const record = (donor, replicate, treat, log) => lines.push([donor, replicate, treat, Math.exp(log).toFixed(6), Math.exp(log).toFixed(6), log, log].join(','))
+  for (const [donor, base, test] of [
+    [1, 0.1, [0.25, 0.35]],
+    [2, 0.5, [0.7, 0.8]],
+  ]) {
+    record(donor, 1, 'R', base)
+    record(donor, 2, 'R', Number((base + 2 * SWR_D).toFixed(7)))
+    record(donor, 1, 'T', test[0])
+    record(donor, 2, 'T', test[1])
+  }
+  return `${lines.join('\n')}\n`
+}
+
+run.test(
+  'an SWR just below 0.294 reads below it beside ABE: card, list, worked steps and reports',
+  async ({ page, host, server }) => {
+    const work = await mkdtemp(path.join(tmpdir(), 'ivpt-swr-'))
+    const file = path.join(work, 'swr-0.294.csv')
+    await writeFile(file, swrBelowThresholdCsv())
+    try {
+      const imported = (await invokeNative(server, 'read_excel_files', { filePaths: [file] }))[0]
+      const dataList = imported.data.map((r) => ({ donor: r.donor, replicate: r.replicate, treat: r.treat, amt: r.AMT, jmax: r.Jmax, lamt: r.lamt, ljmax: r.ljmax }))
+      const [amt] = await invokeNative(server, 'calculate_ivpt', { dataList })
+      assert(amt.swr < 0.294 && shown(amt.swr) === '0.294', `the calculated SWR ${amt.swr} is below 0.294 and reads 0.294 with 6 decimals`)
+      // the fewest decimals from 6 on that read below 0.294 (as an independent loop, not the page's)
+      let places = 6
+      while (Number(amt.swr.toFixed(places)) >= 0.294) places++
+      const swrText = amt.swr.toFixed(places).replace(/0+$/, '')
+
+      host.dialogAnswers.push([file])
+      await byId(page, 'file-list-add').click()
+      await byId(page, 'ivpt-preview-table').waitFor()
+      await byId(page, 'IVPT-run').click()
+      await byId(page, 'ivpt-result-detail').waitFor()
+      const field = (name) => page.locator(`[data-endpoint="AMT"] [data-field="${name}"]`).textContent()
+      assertEqual([await field('swr'), await field('method')], [swrText, '常规变异 (ABE)'], 'card')
+      await page.locator('[data-process="AMT"] [data-process-toggle]').click()
+      const step = (name) => page.locator(`[data-process="AMT"] [data-step="${name}"]`).innerText()
+      assertEqual(await step('swr'), swrText, 'worked step')
+      assert((await step('decision')).includes('(低/中变异, 使用 ABE)'), 'worked-step decision')
+      await page.locator('[data-process="AMT"] [data-step="swr"]').scrollIntoViewIfNeeded()
+      await screenshot(page, 'ivpt-swr-below-threshold')
+
+      const reports = await exportDetail(page, host)
+      const csv = (await readFile(reports.csv, 'utf8')).replace(/^\uFEFF/, '').split('\n')
+      assertEqual(csv[1].split(',').slice(0, 2), ['AMT', swrText], 'CSV')
+      const book = new ExcelJS.Workbook()
+      await book.xlsx.readFile(reports.excel)
+      assertEqual(book.getWorksheet('统计结果').getCell('C5').value, Number(swrText), 'Excel summary')
+      const pdfWords = execFileSync('pdftotext', [reports.pdf, '-'], { encoding: 'utf8' }).split(/\s+/)
+      assert(pdfWords.filter((w) => w === swrText).length >= 3, 'PDF summary, parameters and worked steps')
+      const xml = await (await JSZip.loadAsync(await readFile(reports.word))).file('word/document.xml').async('string')
+      assert((xml.match(new RegExp(`>${swrText.replace('.', '\\.')}<`, 'g')) ?? []).length >= 3, 'Word summary, parameters and worked steps')
+      await rm(reports.folder, { recursive: true, force: true })
+
+      await byId(page, 'ivpt-detail-back').click()
+      assertEqual(await page.locator('[data-cell="swr-amt"]').textContent(), swrText, 'list')
+    } finally {
+      await rm(work, { recursive: true, force: true })
+    }
   },
   { path: '/ivpt' },
 )

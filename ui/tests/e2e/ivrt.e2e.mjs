@@ -314,5 +314,41 @@ run.test(
   { path: '/ivrt', host: { dialogAnswers: [intervalFiles] } },
 )
 
+// A lower end of 74.996 % (the second smallest test slope, 7.4996, ÷ 10): it fails, and with 2
+// decimals it would read 75.00 % beside FAIL. Every figure that is that end says 74.996 %: the
+// list, the interval, the boxed chip, the matrix cells (4 decimals: 0.74996) and the reports.
+const NEAR_LIMIT = path.join(work, '下限 74.996.csv')
+await writeFile(NEAR_LIMIT, exactCellsCsv([7.3, 7.4996, 7.5, 7.55, 7.6233, 7.7]))
+
+run.test(
+  'an interval end just below 75 %: the same digits in the list, the detail and the reports',
+  async ({ page, host }) => {
+    await byTestId(page, 'file-list-add').click()
+    await byTestId(page, 'IVRT-run').click()
+    await byTestId(page, 'ivrt-result-detail').waitFor()
+    assertEqual((await byTestId(page, 'ivrt-interval').innerText()).trim(), '[74.996%, 76.23%]', 'interval')
+    assertEqual((await byTestId(page, 'ivrt-stage-verdict').innerText()).trim(), 'FAIL', 'verdict')
+    const lowerChip = page.locator('[data-testid="ivrt-sorted"] [data-rank-end="8"]')
+    assertEqual([(await lowerChip.innerText()).replace(/\s+/g, ' ').trim(), await lowerChip.getAttribute('title')], ['#8 74.996%', '第 8 个: 74.996%'], 'boxed chip')
+    const matrixRow = await byTestId(page, 'ivrt-ratio-matrix').locator('tbody tr').nth(1).locator('td').allInnerTexts()
+    assertEqual(matrixRow.map((t) => t.trim()), Array(6).fill('0.74996'), 'matrix cells of the lower end')
+    await byTestId(page, 'ivrt-ratio-matrix').scrollIntoViewIfNeeded()
+    await screenshot(page, 'ivrt-near-limit')
+
+    const target = path.join(work, 'near-limit.csv')
+    host.dialogAnswers.push(target)
+    await byTestId(page, 'ivrt-export-one').click()
+    await byTestId(page, 'ivrt-export-format-csv').click()
+    await byTestId(page, 'ivrt-export-confirm').click()
+    assertEqual((await closeDialog(page)).title, '导出成功', 'CSV saved')
+    const csv = (await readFile(target)).subarray(3).toString('utf8').split('\r\n')
+    for (const line of ['8,0.749960,74.996% (90%CI下限)', '90%CI下限,74.996%', `TS2,${Array(6).fill('0.749960').join(',')}`]) assert(csv.includes(line), `CSV line ${line}`)
+
+    await byTestId(page, 'ivrt-detail-close').click()
+    assertEqual(await byTestId(page, 'ivrt-result-interval').innerText(), '[74.996%, 76.23%]', 'list')
+  },
+  { path: '/ivrt', host: { dialogAnswers: [[NEAR_LIMIT]] } },
+)
+
 await run.finish()
 await rm(work, { recursive: true, force: true })

@@ -2,7 +2,7 @@
 // which design a file has, and the range checks of the shown numbers. The conclusion itself is
 // always the calculation's `beConclusion`; these checks only mark the numbers.
 import type { IvptResult } from '../../api/command-bridge'
-import { decidingPlaces, meetsRange, type AcceptanceRange } from '../../utils/acceptanceLimits'
+import { decidingPlaces, meetsRange, thresholdPlaces, type AcceptanceRange } from '../../utils/acceptanceLimits'
 
 export const SWR_THRESHOLD = 0.294
 export const LOWER_LIMIT = 0.8
@@ -44,13 +44,21 @@ export const intervalInRange = (r: Pick<IvptResult, 'ci90Lower' | 'ci90Upper'>) 
 const BOUND_RANGE: AcceptanceRange = { upper: 0 }
 
 /**
- * The decimals of the point estimate, the interval ends and the reference-scaled bound where they
- * stand beside their marks: the setting's `places`, or more where those would make a figure read
- * as the other side of its limit than its mark (a point estimate of 0.7999 with 2 decimals reads
- * 0.8 beside ✗; it is written 0.7999).
+ * The decimals of sWR wherever it is shown (it always stands beside the method it chooses): the
+ * setting's `places`, or more where those would make it read as the other side of 0.294 than the
+ * method (0.29399995 reads 0.294 beside ABE; it is written 0.29399995).
  */
-export function figurePlaces(r: Pick<IvptResult, 'pointEst' | 'ci90Lower' | 'ci90Upper'> & Partial<Pick<IvptResult, 'ub'>>, places: number) {
+export const swrPlaces = (swr: number | null | undefined, places: number) => thresholdPlaces(swr, places, SWR_THRESHOLD)
+
+/**
+ * The decimals of sWR, the point estimate, the interval ends and the reference-scaled bound where
+ * they stand beside their marks: the setting's `places`, or more where those would make a figure
+ * read as the other side of its limit or threshold than its mark (a point estimate of 0.7999 with
+ * 2 decimals reads 0.8 beside ✗; it is written 0.7999).
+ */
+export function figurePlaces(r: Pick<IvptResult, 'pointEst' | 'ci90Lower' | 'ci90Upper'> & Partial<Pick<IvptResult, 'ub' | 'swr'>>, places: number) {
   return {
+    swr: swrPlaces(r.swr, places),
     pointEst: decidingPlaces(r.pointEst, places, POINT_RANGE),
     ci90Lower: decidingPlaces(r.ci90Lower, places, CI_LOWER_RANGE),
     ci90Upper: decidingPlaces(r.ci90Upper, places, CI_UPPER_RANGE),

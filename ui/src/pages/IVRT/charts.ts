@@ -3,7 +3,7 @@
 // from the data (cell labels) is escaped before it goes in.
 import type { IvrtRegression, IvrtResult } from '../../api/command-bridge'
 import { escapeHtml, type ChartOption } from '../TTest/charts'
-import { intervalEndText, isFiniteNumber, meanOf, percentInRange } from './numberText'
+import { intervalEndText, isFiniteNumber, meanOf, percentInRange, ratioPercentText } from './numberText'
 
 export type { ChartOption }
 
@@ -192,7 +192,8 @@ export function releaseChartOption(result: IvrtResult): ChartOption {
 // ------------------------------------------------------------------ sorted ratios
 
 export function ratioChartOption(result: IvrtResult): ChartOption {
-  const { lowerRank, upperRank, ci90LowerPct, ci90UpperPct } = result.stage1
+  const stage = result.stage1
+  const { lowerRank, upperRank, ci90LowerPct, ci90UpperPct } = stage
   const isEnd = (k: number) => k === lowerRank || k === upperRank
   const points = result.sortedRatios.map((r, i) => {
     const k = i + 1
@@ -225,7 +226,9 @@ export function ratioChartOption(result: IvrtResult): ChartOption {
         if (p.componentType !== 'series') return ''
         const [k, pct] = p.value as [number, number | null]
         const mark = isEnd(k) ? ' ★ CI端点' : ''
-        return `<strong>第 ${k} 个</strong>${mark}<br/>比值: <strong>${isFiniteNumber(pct) ? pct.toFixed(2) : '-'}%</strong>`
+        // an interval end (and a ratio equal to one) with the digits that decide it, as on the pins
+        const value = isFiniteNumber(pct) ? ratioPercentText(result.sortedRatios[k - 1], stage) : '-%'
+        return `<strong>第 ${k} 个</strong>${mark}<br/>比值: <strong>${value}</strong>`
       },
     },
     xAxis: { type: 'value', name: '排序序号', nameLocation: 'middle', nameGap: 28, min: 1, max: Math.max(1, n), minInterval: 1, axisLabel: { formatter: wholeNumber } },

@@ -1,7 +1,7 @@
 // What the IVRT detail view shows, as plain data: the slope tables of the two products, the ratio
 // matrix and the chips of the sorted ratios. The components only lay these out.
 import type { IvrtRegression, IvrtResult } from '../../api/command-bridge'
-import { fixed, isFiniteNumber, meanOf, ratioInRange } from './numberText'
+import { fixed, isFiniteNumber, meanOf, ratioInRange, ratioPercentText, ratioText } from './numberText'
 import { refLabel, testLabel } from './charts'
 
 export interface SlopeRow {
@@ -74,7 +74,10 @@ export interface RatioMatrix {
   rows: Array<{ label: string; cells: MatrixCell[] }>
 }
 
-/** Test slope ÷ reference slope for every pair, test cells as rows. */
+/**
+ * Test slope ÷ reference slope for every pair, test cells as rows, with 4 decimals; a ratio that is
+ * an end of the interval gets the digits that decide it, as the interval does.
+ */
 export function ratioMatrix(result: IvrtResult): RatioMatrix {
   return {
     columns: result.refSlopes.map(refLabel),
@@ -82,7 +85,7 @@ export function ratioMatrix(result: IvrtResult): RatioMatrix {
       label: testLabel(t),
       cells: result.refSlopes.map((r) => {
         const ratio = isFiniteNumber(t.slope) && isFiniteNumber(r.slope) ? t.slope / r.slope : null
-        return { text: fixed(ratio, 4), inRange: ratioInRange(ratio) }
+        return { text: ratioText(ratio, 4, result.stage1), inRange: ratioInRange(ratio) }
       }),
     })),
   }
@@ -95,12 +98,13 @@ export interface RatioChip {
   kind: 'end' | 'in' | 'out'
 }
 
+/** The sorted ratios in per cent with 2 decimals; the interval ends with the digits that decide them. */
 export function ratioChips(result: IvrtResult): RatioChip[] {
-  const { lowerRank, upperRank } = result.stage1
+  const stage = result.stage1
   return result.sortedRatios.map((ratio, i) => {
     const rank = i + 1
-    const pct = isFiniteNumber(ratio) ? (ratio * 100).toFixed(2) : 'N/A'
-    const kind = rank === lowerRank || rank === upperRank ? 'end' : ratioInRange(ratio) ? 'in' : 'out'
-    return { rank, text: `${pct}%`, tooltip: `第 ${rank} 个: ${pct}%`, kind }
+    const text = isFiniteNumber(ratio) ? ratioPercentText(ratio, stage) : 'N/A%'
+    const kind = rank === stage.lowerRank || rank === stage.upperRank ? 'end' : ratioInRange(ratio) ? 'in' : 'out'
+    return { rank, text, tooltip: `第 ${rank} 个: ${text}`, kind }
   })
 }

@@ -1,9 +1,11 @@
 // The IVPT report of one file as one model: a three-line CSV (header, AMT, Jmax); a workbook with
 // the sheets "统计结果", "原始数据" and "计算过程"; an English A4-landscape PDF; a Word document
 // with numbered chapters. AMT always comes before Jmax. Values the calculation could not form
-// (no interval: the stand-ins of the record) are written "N/A" with the reason.
+// (no interval: the stand-ins of the record) are written "N/A" with the reason. A result calculated
+// with rows labelled neither T nor R carries the detail view's notice on them in every format.
 import type { IvptDonorSummary, IvptRawDataRow, IvptResult } from '../../api/command-bridge'
 import { boundPasses, estimateFormed, figurePlaces, intervalInRange, isBalanced, isSabe, NO_ESTIMATE_REASON, pointInRange, shownResult } from '../../pages/IVPT/display'
+import { resultLabelNotice } from '../../pages/IVPT/labels'
 import { countDifference, difference, sabeX, sabeXBeta, sabeY } from '../../pages/IVPT/numbers'
 import type { IvptFileResult } from '../../pages/IVPT/run'
 import { storedDecimalPlaces } from '../../pages/IVPT/settings'
@@ -25,6 +27,7 @@ const TEST_FILL = 'EFF6FF'
 const OTHER_FILL = 'FFF7ED'
 const ENDPOINT_FILL: Record<string, string> = { Jmax: 'EEF2FF', AMT: 'ECFDF5' }
 const GREY = '6B7280'
+const NOTICE = { color: '92400E', fill: 'FFFBEB' }
 const DONOR_HEAD = '64748B'
 
 /** Zh text for CSV, Excel and Word, English for the PDF; Word may differ. */
@@ -48,7 +51,7 @@ const excelLine = (t: string, style: Style, span: number): Block => table([row([
 
 // ---------------------------------------------------------------- number cells
 
-type Figure = 'pointEst' | 'ci90Lower' | 'ci90Upper' | 'ub'
+type Figure = 'swr' | 'pointEst' | 'ci90Lower' | 'ci90Upper' | 'ub'
 
 interface Numbers {
   places: number
@@ -56,9 +59,9 @@ interface Numbers {
   t(value: unknown, places?: number): string
   /** A cell with the number text; Excel stores the text read back as a number (text "N/A"). */
   n(value: unknown, places?: number, style?: Style): Cell
-  /** The text of the point estimate, an interval end or the bound, with the digits that decide its verdict. */
+  /** The text of sWR, the point estimate, an interval end or the bound, with the digits that decide its method or verdict. */
   f(r: IvptResult, figure: Figure): string
-  /** The cell of the point estimate, an interval end or the bound, with the digits that decide its verdict. */
+  /** The cell of sWR, the point estimate, an interval end or the bound, with the digits that decide its method or verdict. */
   fn(r: IvptResult, figure: Figure): Cell
 }
 
@@ -73,7 +76,8 @@ function numbers(places: number): Numbers {
     return textValue === 'N/A' ? { text: textValue, style: cellStyle } : { text: textValue, style: cellStyle, value: Number(textValue) }
   }
   // Where the setting's decimals would make a figure read as the other side of its limit than its
-  // verdict (0.7999 as 0.8 beside 否), it gets the decimals that show it (figurePlaces).
+  // verdict (0.7999 as 0.8 beside 否), or sWR as the other side of 0.294 than its method, it gets
+  // the decimals that show it (figurePlaces).
   const f = (r: IvptResult, figure: Figure) => t(r[figure], figurePlaces(r, places)[figure])
   const fn = (r: IvptResult, figure: Figure) => n(r[figure], figurePlaces(r, places)[figure])
   return { places, t, n, f, fn }
@@ -109,6 +113,42 @@ const noEstimateLines = (r: IvptResult, span: number): Block[] => [
   }),
 ]
 
+// ---------------------------------------------------------------- rows of other labels
+
+/** Width of the summary sheet's columns A to K together, in characters. */
+const SUMMARY_WIDTH = 172
+/** Characters that take two columns' width (CJK, full-width forms). */
+const WIDE = /[\u1100-\u115f\u2e80-\ua4cf\uac00-\ud7a3\uf900-\ufaff\ufe30-\ufe4f\uff00-\uff60\uffe0-\uffe6]/u
+
+/**
+ * The height of a merged row that wraps `text` over `width` characters: Excel does not grow a
+ * merged row to its text, so the workbook gives it the height of the lines it takes (15 points a
+ * line at 10 points, and a little room).
+ */
+function wrappedRowHeight(text: string, width: number): number {
+  let columns = 0
+  for (const ch of text) columns += WIDE.test(ch) ? 2 : 1
+  return Math.max(1, Math.ceil(columns / width)) * 15 + 6
+}
+
+/**
+ * The notice on rows labelled neither T nor R, worded as the detail view words it: in the workbook
+ * under the source line, in the PDF and Word documents above the summary, in the CSV after it.
+ */
+function noticeBlocks(notice: string | null): { excel: Block[]; document: Block[]; csv: Section[] } {
+  if (notice === null) return { excel: [], document: [], csv: [] }
+  return {
+    excel: [excelLine(notice, { size: 10, color: NOTICE.color, fill: NOTICE.fill, wrap: true, align: 'left', height: wrappedRowHeight(notice, SUMMARY_WIDTH) }, SUMMARY_SPAN)],
+    document: [
+      text([notice], {
+        ...only('pdf', 'word'),
+        style: byFormat({ pdf: { color: NOTICE.color, size: 9 }, word: { color: NOTICE.color, fill: NOTICE.fill, size: 9 } }),
+      }),
+    ],
+    csv: [{ ...only('csv'), blocks: [text([notice])] }],
+  }
+}
+
 // ---------------------------------------------------------------- summary
 
 const SUMMARY_SPAN = 11
@@ -117,11 +157,11 @@ const TITLE_EXCEL: Style = { bold: true, size: 14, height: 36, align: 'center' }
 const META_EXCEL: Style = { size: 9, color: GREY, height: 22, align: 'center' }
 
 /** The workbook's first sheet opens with the title and the source line, then one free row. */
-function excelOpening(meta: string): Section {
+function excelOpening(meta: string, notice: Block[]): Section {
   return {
     ...only('excel'),
     sheet: { name: '统计结果', span: SUMMARY_SPAN, widths: [18, 14, 16, 16, 16, 16, 16, 16, 16, 16, 12], defaultWidth: 16 },
-    blocks: [excelLine(TITLE_ZH, TITLE_EXCEL, SUMMARY_SPAN), excelLine(meta, META_EXCEL, SUMMARY_SPAN)],
+    blocks: [excelLine(TITLE_ZH, TITLE_EXCEL, SUMMARY_SPAN), excelLine(meta, META_EXCEL, SUMMARY_SPAN), ...notice],
   }
 }
 
@@ -131,7 +171,7 @@ function csvSection(results: IvptResult[], num: Numbers): Section {
   const n = (value: unknown) => numText(num.t(value))
   const line = (r: IvptResult) => [
     r.endpoint,
-    n(r.swr),
+    numText(num.f(r, 'swr')),
     n(r.ihat),
     n(r.testMean),
     n(r.refMean),
@@ -167,13 +207,13 @@ const HEAD_STYLE = byFormat<Style | undefined>({
 /** The endpoint and the data type: the workbook's summary rows are wholly in the number font. */
 const SUMMARY_TEXT = byFormat<Style | undefined>({ excel: { mono: true, align: 'center' } }, { align: 'center' })
 
-function summarySection(results: IvptResult[], num: Numbers): Section {
+function summarySection(results: IvptResult[], num: Numbers, notice: Block[]): Section {
   const line = (r: IvptResult): Row => {
     const v = verdictOf(r.beConclusion === true)
     return row([
       cell(r.endpoint, SUMMARY_TEXT),
       cell(r.dataType ?? 'N/A', SUMMARY_TEXT),
-      num.n(r.swr),
+      num.fn(r, 'swr'),
       num.n(r.ihat),
       num.n(r.testMean),
       num.n(r.refMean),
@@ -187,6 +227,7 @@ function summarySection(results: IvptResult[], num: Numbers): Section {
   return {
     ...only('excel', 'pdf', 'word'),
     blocks: [
+      ...notice,
       chapter('一、统计结果汇总'),
       table(results.map(line), { head: [SUMMARY_HEAD.map((h) => cell(h))], headStyle: HEAD_STYLE, bodyStyle: byFormat({ excel: EXCEL_BODY, pdf: { size: 8 } }) }),
       ...results.filter((r) => !estimateFormed(r)).flatMap((r) => noEstimateLines(r, SUMMARY_SPAN)),
@@ -217,7 +258,7 @@ function parameterSection(r: IvptResult, num: Numbers): Section {
     ['SE', text6(num.t(r.se))],
     ['t(0.90, df)', text6(num.t(r.tValue90))],
     ['t(0.95, df)', text6(num.t(r.tValue95))],
-    ['Swr', text6(num.t(r.swr))],
+    ['Swr', text6(num.f(r, 'swr'))],
     ['Swr²', text6(num.t(r.swr2))],
     ['θ (Theta)', text6(num.t(r.theta))],
     ['σ_W0', text6('0.25')],
@@ -235,7 +276,7 @@ function parameterSection(r: IvptResult, num: Numbers): Section {
   const pdfRows: Row[] = [
     row([...p('N_total', String(r.nTotal ?? 'N/A')), ...p('N_donors', String(r.nDonors ?? 'N/A')), ...p('N_test', String(r.nTest ?? 'N/A'))]),
     row([...p('N_ref', String(r.nRef ?? 'N/A')), ...p('r*', String(r.rStar ?? 'N/A')), ...p('df', num.t(r.df, 2))]),
-    row([...p('Swr', num.t(r.swr)), ...p('Swr^2', num.t(r.swr2)), ...p('SE', num.t(r.se))]),
+    row([...p('Swr', num.f(r, 'swr')), ...p('Swr^2', num.t(r.swr2)), ...p('SE', num.t(r.se))]),
     row([...p('Ihat', num.t(r.ihat)), ...p('GMR', num.f(r, 'pointEst')), ...p('Theta', num.t(r.theta))]),
     row([...p('t(0.90,df)', num.t(r.tValue90)), ...p('t(0.95,df)', num.t(r.tValue95)), ...p('sigma_W0', '0.25')]),
     row([...p('90% CI Lower', num.f(r, 'ci90Lower')), ...p('90% CI Upper', num.f(r, 'ci90Upper')), ...(sabe ? p('UB', num.f(r, 'ub')) : p('', ''))]),
@@ -254,7 +295,7 @@ function parameterSection(r: IvptResult, num: Numbers): Section {
     w('SE (标准误)', num.t(r.se)),
     w('t(0.90, df)', num.t(r.tValue90)),
     w('t(0.95, df)', num.t(r.tValue95)),
-    w('Swr', num.t(r.swr)),
+    w('Swr', num.f(r, 'swr')),
     w('Swr²', num.t(r.swr2)),
     w('θ (Theta)', num.t(r.theta)),
     w('σ_W0', '0.25'),
@@ -464,7 +505,7 @@ function processSections(r: IvptResult, num: Numbers): Section[] {
       numeric: count(countDifference(r.rStar, r.nDonors), { align: 'left' }),
     },
     { zh: 'Swr²', en: 'Swr^2', value: num.t(r.swr2) },
-    { zh: 'Swr', en: 'Swr', value: num.t(r.swr) },
+    { zh: 'Swr', en: 'Swr', value: num.f(r, 'swr') },
     {
       zh: '判定',
       en: 'Decision',
@@ -587,6 +628,7 @@ export function buildIvptModel(result: IvptFileResult, options: ReportOptions = 
   const verdictZh = result.pass ? '通过 (PASS)' : '未通过 (FAIL)'
   const metaZh = `源文件: ${result.fileName}    |    计算时间: ${result.timestamp}    |    总结论: ${verdictZh}`
   const raw = options.includeRawData === true
+  const notice = noticeBlocks(resultLabelNotice(result))
 
   return {
     // The workbook writes its title and source line itself (excelOpening), bordered like its other styled cells.
@@ -597,8 +639,9 @@ export function buildIvptModel(result: IvptFileResult, options: ReportOptions = 
     documentTitle: `IVPT Report - ${result.fileName}`,
     sections: [
       csvSection(endpoints, num),
-      excelOpening(metaZh),
-      summarySection(endpoints, num),
+      ...notice.csv,
+      excelOpening(metaZh, notice.excel),
+      summarySection(endpoints, num, notice.document),
       ...endpoints.map((r) => parameterSection(r, num)),
       ...rawSections(endpoints, num, true),
       processOpening(raw ? '四、详细计算过程' : '三、详细计算过程'),

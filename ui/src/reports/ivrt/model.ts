@@ -1,9 +1,11 @@
 // The IVRT report of one file as one model: the CSV lists the facts, the slopes of both products,
 // the ratio matrix, the sorted ratios and the first-stage verdict; the workbook has the sheets
 // 汇总, 斜率数据 and TR比值矩阵; the PDF is in English; the Word document in Chinese with
-// numbered chapters. Only the first stage exists (the calculation has no second one).
+// numbered chapters. Only the first stage exists (the calculation has no second one). The ends of
+// the interval are written with the digits that decide them wherever they stand: in the summary,
+// in the sorted ratios and in the matrix.
 import type { IvrtRegression } from '../../api/command-bridge'
-import { intervalEndText, ratioInRange } from '../../pages/IVRT/numberText'
+import { intervalEndText, ratioInRange, ratioPercentText, ratioText } from '../../pages/IVRT/numberText'
 import type { IvrtResultItem } from '../../pages/IVRT/run'
 import { blank, byFormat, cell, heading, num, numText, only, row, table, text, type Block, type Cell, type ReportModel, type Row, type Section, type Style, type Text, type Varies } from '../model'
 
@@ -206,6 +208,7 @@ function slopeSection(item: IvrtResultItem, test: boolean): Section {
 
 function matrixSection(item: IvrtResultItem): Section {
   const r = item.details
+  const stage = r.stage1
   const span = r.refSlopes.length + 1
   const bold = byFormat<Style | undefined>({ excel: { bold: true }, pdf: { bold: true }, word: { bold: true } })
   const rows = r.testSlopes.map((t) =>
@@ -214,9 +217,9 @@ function matrixSection(item: IvrtResultItem): Section {
       ...r.refSlopes.map((ref) => {
         const ratio = finite(t.slope) && finite(ref.slope) ? t.slope / ref.slope : null
         const colour = byFormat<Style | undefined>({ pdf: { color: ratioInRange(ratio) ? GREEN : RED }, word: { color: ratioInRange(ratio) ? GREEN : RED } })
-        const six = fixedText(ratio, 6)
+        const six = ratioText(ratio, 6, stage)
         return finite(ratio)
-          ? { text: byFormat({ pdf: fixedText(ratio, 4), word: fixedText(ratio, 4) }, six), value: Number(ratio.toFixed(6)), style: colour }
+          ? { text: byFormat({ pdf: ratioText(ratio, 4, stage), word: ratioText(ratio, 4, stage) }, six), value: Number(six), style: colour }
           : cell('N/A', colour)
       }),
     ]),
@@ -246,9 +249,9 @@ function sortedSection(item: IvrtResultItem): Section {
     const atUpper = k === stage.upperRank
     const zhMark = atLower ? ' (90%CI下限)' : atUpper ? ' (90%CI上限)' : ''
     const enMark = atLower ? ' (CI Lower)' : atUpper ? ' (CI Upper)' : ''
-    const pct = finite(ratio) ? `${(ratio * 100).toFixed(2)}%` : 'N/A'
+    const pct = ratioPercentText(ratio, stage)
     const rank: Cell = { text: byFormat({ pdf: `#${k}${enMark}`, word: `#${k}${zhMark}` }, String(k)), value: k }
-    return row([rank, numText(fixedText(ratio, 6)), numText(byFormat({ csv: `${pct}${zhMark}` }, pct))], atLower || atUpper ? { style: marked } : {})
+    return row([rank, numText(ratioText(ratio, 6, stage)), numText(byFormat({ csv: `${pct}${zhMark}` }, pct))], atLower || atUpper ? { style: marked } : {})
   })
   return {
     pdf: { breakBelow: 180 },

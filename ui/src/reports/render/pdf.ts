@@ -123,7 +123,14 @@ class PdfWriter {
     const size = style.size ?? 9
     const step = size * PT_TO_MM * 1.5
     const usable = this.width - 2 * this.page.margin
-    const wrapped = lines.flatMap((l) => this.doc.splitTextToSize(pdfText(l), usable) as string[])
+    // Each line is measured in the font it is drawn with (the CJK font for Chinese text, whose
+    // characters are far wider than the standard fonts' width for an unknown character).
+    const wrapped = lines.flatMap((l) => {
+      const t = pdfText(l)
+      setFontFor(this.doc, t, 'helvetica', style.bold ? 'bold' : 'normal')
+      this.doc.setFontSize(size)
+      return this.doc.splitTextToSize(t, usable) as string[]
+    })
     wrapped.forEach((l, i) => {
       const y = this.y + i * step
       if (style.fill) {

@@ -15,6 +15,7 @@ import {
   methodOf,
   pointInRange,
   shownResult,
+  swrPlaces,
 } from '../../../src/pages/IVPT/display'
 import { cellLogValue, findIvptColumns, mapImportToIvptData } from '../../../src/pages/IVPT/mapping'
 import {
@@ -27,6 +28,7 @@ import {
 } from '../../../src/pages/IVPT/labels'
 import { buildIvptFileResult, ivptSkipReasons, runIvptCalculation } from '../../../src/pages/IVPT/run'
 import { formatFixed, IVPT_SETTINGS_KEY, storedDecimalPlaces, useIvptSettings } from '../../../src/pages/IVPT/settings'
+import { decidingPlaces, thresholdPlaces } from '../../../src/utils/acceptanceLimits'
 import { fileResult, ivptResult, NO_INTERVAL, NOTICE, notice, ROW } from './fixtures'
 
 describe('fmt', () => {
@@ -443,6 +445,30 @@ describe('display rules', () => {
     const r = ivptResult(figures)
     const p = figurePlaces(r, places)
     expect([formatFixed(r.pointEst, p.pointEst), formatFixed(r.ci90Lower, p.ci90Lower), formatFixed(r.ci90Upper, p.ci90Upper)]).toEqual(expected)
+  })
+
+  // sWR chooses the method at 0.294 exactly (at or above: SABE). Beside the method it reads on the
+  // method's side at every decimal setting 0 to 10: the setting's decimals where they do, else the
+  // fewest that do, the trailing zeros removed as everywhere.
+  const below = (text: string) => Number(text) < 0.294
+  it.each<[number, string[]]>([
+    [0.29399995, ['0', '0.29', '0.29', '0.29399995', '0.29399995', '0.29399995', '0.29399995', '0.29399995', '0.29399995', '0.29399995', '0.29399995']],
+    [0.2939, ['0', '0.29', '0.29', '0.2939', '0.2939', '0.2939', '0.2939', '0.2939', '0.2939', '0.2939', '0.2939']],
+    [0.294, ['0.3', '0.3', '0.294', '0.294', '0.294', '0.294', '0.294', '0.294', '0.294', '0.294', '0.294']],
+    [0.29400001, ['0.3', '0.3', '0.294', '0.294', '0.294', '0.294', '0.294', '0.294', '0.29400001', '0.29400001', '0.29400001']],
+  ])('an sWR of %s reads on the side of its method at 0 to 10 decimals', (swr, texts) => {
+    const shown = Array.from({ length: 11 }, (_, places) => formatFixed(swr, swrPlaces(swr, places)))
+    expect(shown).toEqual(texts)
+    expect(shown.map(below)).toEqual(shown.map(() => methodOf({ swr }) === 'ABE'))
+  })
+
+  it('holds sWR against 0.294 exactly, where a limit would count rounding as on it', () => {
+    const justBelow = 0.29399999999999993
+    expect(methodOf({ swr: justBelow })).toBe('ABE')
+    expect(formatFixed(justBelow, swrPlaces(justBelow, 6))).toBe('0.2939999999999999')
+    // an acceptance limit's tolerance would take it as 0.294 and keep 6 decimals
+    expect(decidingPlaces(justBelow, 6, { lower: 0.294 })).toBe(6)
+    expect([thresholdPlaces(null, 4, 0.294), thresholdPlaces(Number.NaN, 4, 0.294), formatFixed(null, swrPlaces(null, 4))]).toEqual([4, 4, 'N/A'])
   })
 
   // The reference-scaled bound passes at 0 or below, exactly: a failing bound never reads 0.

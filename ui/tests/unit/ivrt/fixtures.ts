@@ -72,3 +72,33 @@ export function smallResult(): IvrtResult {
     method: 'Mann-Whitney U',
   }
 }
+
+/**
+ * A 6 × 6 result of cells that release exactly slope × √t, the six reference cells all with slope
+ * 10: every test ÷ reference ratio in the calculation's order, the ratios sorted, the interval
+ * ends at the ranks 8 and 29 of 36 (so the second and the fifth smallest test slope ÷ 10, each
+ * found six times among the ratios). `pass` is the verdict the calculation gave.
+ */
+export function sixBySixOf(testSlopes: number[], pass: boolean): IvrtResult {
+  const reg = (cellId: number, treat: 'T' | 'R', slope: number) => ({ cellId, treat, slope, intercept: 0, rSquared: 1, nPoints: 6 })
+  const test = testSlopes.map((s, i) => reg(i + 1, 'T', s))
+  const ref = Array.from({ length: 6 }, (_, i) => reg(i + 7, 'R', 10))
+  const slopeRatios = test.flatMap((t) => ref.map((r) => ({ testCell: t.cellId, refCell: r.cellId, testSlope: t.slope, refSlope: r.slope, ratio: t.slope / r.slope })))
+  const sortedRatios = slopeRatios.map((r) => r.ratio).sort((a, b) => a - b)
+  const [lower, upper] = [sortedRatios[7], sortedRatios[28]]
+  const mean = testSlopes.reduce((a, b) => a + b, 0) / testSlopes.length
+  const sd = Math.sqrt(testSlopes.reduce((a, s) => a + (s - mean) ** 2, 0) / (testSlopes.length - 1))
+  return {
+    testSlopes: test,
+    refSlopes: ref,
+    testMeanSlope: mean,
+    refMeanSlope: 10,
+    testCv: (sd / mean) * 100,
+    refCv: 0,
+    slopeRatios,
+    sortedRatios,
+    stage1: { stage: 1, nTest: 6, nRef: 6, nRatios: 36, ci90Lower: lower, ci90Upper: upper, ci90LowerPct: lower * 100, ci90UpperPct: upper * 100, lowerRank: 8, upperRank: 29, pass },
+    finalPass: pass,
+    method: 'Mann-Whitney U',
+  }
+}

@@ -6,7 +6,7 @@ import { productCards, ratioChips, ratioMatrix } from '../../../src/pages/IVRT/d
 import IvrtResultList from '../../../src/pages/IVRT/IvrtResultList.vue'
 import IvrtSlopeCard from '../../../src/pages/IVRT/IvrtSlopeCard.vue'
 import IvrtIntervalBar from '../../../src/pages/IVRT/IvrtIntervalBar.vue'
-import { fixed, intervalEndText, meanRatioText, percentInRange, ratioInRange, significant } from '../../../src/pages/IVRT/numberText'
+import { fixed, intervalEndText, meanRatioText, percentInRange, ratioInRange, ratioPercentText, ratioText, significant } from '../../../src/pages/IVRT/numberText'
 import type { IvrtResultItem } from '../../../src/pages/IVRT/run'
 import { smallResult } from './fixtures'
 
@@ -52,6 +52,21 @@ describe('number texts', () => {
     ['missing', null, 'lower', 'N/A'],
   ])('%s', (_case, pct, end, text) => {
     expect(intervalEndText(pct, end)).toBe(text)
+  })
+
+  // Among the ratios, one that is an interval end (or equal to one) reads as the end does; any
+  // other keeps its fixed decimals, also where they round it onto a limit.
+  const ENDS = { ci90Lower: 0.7499996, ci90Upper: 1.3333004 }
+  it.each<[string, number | null, typeof ENDS, [string, string]]>([
+    ['the lower end', 0.7499996, ENDS, ['74.99996%', '0.7499996']],
+    ['the upper end', 1.3333004, ENDS, ['133.33004%', '1.3333004']],
+    ['a ratio that is no end', 0.7499997, ENDS, ['75.00%', '0.7500']],
+    ['an end that reads right with the fixed decimals', 0.72, { ci90Lower: 0.72, ci90Upper: 1 }, ['72.00%', '0.7200']],
+    ['an end on its limit up to rounding', 0.7499999999999993, { ci90Lower: 0.7499999999999993, ci90Upper: 1 }, ['75.00%', '0.7500']],
+    ['both ends of a zero-width interval', 0.7499996, { ci90Lower: 0.7499996, ci90Upper: 0.7499996 }, ['74.99996%', '0.7499996']],
+    ['missing', null, ENDS, ['N/A', 'N/A']],
+  ])('among the ratios, %s', (_case, ratio, stage, texts) => {
+    expect([ratioPercentText(ratio, stage), ratioText(ratio, 4, stage)]).toEqual(texts)
   })
 
   it('counts a ratio or per cent beside a limit by rounding only as on it, as the verdict does', () => {
