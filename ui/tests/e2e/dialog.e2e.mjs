@@ -74,6 +74,14 @@ async function pressInside(page, box, key, times, what) {
   return seen
 }
 
+/** Waits until the page listens to file drops on the window. */
+async function waitForDropListener(host) {
+  for (let i = 0; ![...host.listeners.values()].includes('orlune://drag-drop'); i++) {
+    assert(i < 500, 'the page never listened to file drops')
+    await new Promise((r) => setTimeout(r, 20))
+  }
+}
+
 /** Scrolls the element with the mouse wheel and gives its scroll offset before and after. */
 async function wheelOver(page, locator) {
   const box = await locator.boundingBox()
@@ -212,7 +220,7 @@ run.test(
     host.dialogAnswers.push([SMALL])
     await byTestId(page, 'file-list-add').click()
     await byTestId(page, 'file-row').first().waitFor()
-    while (![...host.listeners.values()].includes('orlune://drag-drop')) await new Promise((r) => setTimeout(r, 20))
+    await waitForDropListener(host)
     await byTestId(page, 'file-list-clear').focus()
     await page.keyboard.press('Enter')
     await byTestId(page, 'dialog-cancel').waitFor()
