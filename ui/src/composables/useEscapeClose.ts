@@ -3,20 +3,13 @@
 // layer (the latest shown among equals), so a message over an export dialog closes the message
 // and leaves the dialog open. Escape while an input method is composing belongs to the input.
 import { onScopeDispose, watch } from 'vue'
+import { topBox, type LayeredBox } from './modalLayers'
 
-interface OpenBox {
-  layer: number
+interface OpenBox extends LayeredBox {
   close: () => void
 }
 
 const open: OpenBox[] = []
-
-/** The box that an Escape press closes: highest layer, the latest shown among equal layers. */
-function topBox(boxes: readonly OpenBox[]): OpenBox | undefined {
-  let top: OpenBox | undefined
-  for (const box of boxes) if (!top || box.layer >= top.layer) top = box
-  return top
-}
 
 function onKeydown(event: KeyboardEvent) {
   if (event.key !== 'Escape' || event.isComposing) return

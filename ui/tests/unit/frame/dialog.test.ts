@@ -102,6 +102,165 @@ describe('Escape', () => {
   })
 })
 
+describe('the box holds the keyboard', () => {
+  const active = () => document.activeElement
+  function tab(backward = false): boolean {
+    const target = active() ?? document.body
+    const event = new KeyboardEvent('keydown', { key: 'Tab', shiftKey: backward, bubbles: true, cancelable: true })
+    target.dispatchEvent(event)
+    target.dispatchEvent(new KeyboardEvent('keyup', { key: 'Tab', shiftKey: backward, bubbles: true }))
+    return event.defaultPrevented
+  }
+  function opener(): HTMLButtonElement {
+    const b = document.body.appendChild(document.createElement('button'))
+    b.focus()
+    return b
+  }
+  const escape = async () => {
+    document.body.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }))
+    await nextTick()
+  }
+
+  it.each([
+    ['a message starts on its only button', () => dialog.error('出错了'), 'dialog-confirm'],
+    ['a question starts on its cancel button', () => dialog.confirm('确定要删除吗？', '确认删除', 'warning'), 'dialog-cancel'],
+    ['a question with its own button texts starts on cancel', () => dialog.confirm('已导出', '导出成功', 'success', '查看', '关闭'), 'dialog-cancel'],
+  ])('%s', async (_case, ask, expected) => {
+    opener()
+    void ask()
+    await nextTick()
+    expect(active()).toBe(q(expected))
+  })
+
+  it('Tab and Shift+Tab wrap between the close button and the last button', async () => {
+    opener()
+    void dialog.confirm('清空？')
+    await nextTick()
+    q('dialog-confirm')!.focus()
+    expect(tab()).toBe(true)
+    expect(active()).toBe(q('dialog-close'))
+    expect(tab(true)).toBe(true)
+    expect(active()).toBe(q('dialog-confirm'))
+    // From the cancel button the browser's own move reaches the confirm button, inside the box.
+    q('dialog-cancel')!.focus()
+    expect(tab()).toBe(false)
+  })
+
+  it.each([
+    ['the confirm button', () => click('dialog-confirm'), true],
+    ['the cancel button', () => click('dialog-cancel'), false],
+    ['the close button', () => click('dialog-close'), false],
+    ['the backdrop', () => click('dialog'), false],
+    ['Escape', escape, false],
+  ])('closed by %s, the box gives the focus back to where it was', async (_case, close, expected) => {
+    const back = opener()
+    const answer = dialog.confirm('清空？')
+    await nextTick()
+    await close()
+    await nextTick()
+    expect(await answer).toBe(expected)
+    expect(q('dialog')).toBeNull()
+    expect(active()).toBe(back)
+  })
+
+  it('a request that replaces the one on screen takes the focus to its default button and keeps the first return target', async () => {
+    const back = opener()
+    void dialog.alert('第一条')
+    await nextTick()
+    q('dialog-close')!.focus()
+    const second = dialog.confirm('第二条？')
+    await nextTick()
+    expect(active()).toBe(q('dialog-cancel'))
+    // Asked in the same turn as the answer to the previous one: still one box, the same return target.
+    await click('dialog-confirm')
+    const third = dialog.error('第三条')
+    expect(await second).toBe(true)
+    await nextTick()
+    expect(active()).toBe(q('dialog-confirm'))
+    await click('dialog-confirm')
+    expect(await third).toBe(true)
+    await nextTick()
+    expect(active()).toBe(back)
+  })
+
+  it('a request asked after the box closed returns to the same place', async () => {
+    const back = opener()
+    const first = dialog.confirm('继续？')
+    await nextTick()
+    await click('dialog-confirm')
+    await first
+    await nextTick()
+    expect(active()).toBe(back)
+    void dialog.success('完成')
+    await nextTick()
+    expect(active()).toBe(q('dialog-confirm'))
+    await escape()
+    await nextTick()
+    expect(active()).toBe(back)
+  })
+
+  it('a focus that the page moves as the box closes stays where the page put it', async () => {
+    opener()
+    const field = document.body.appendChild(document.createElement('input'))
+    const answer = dialog.confirm('继续？')
+    await nextTick()
+    q('dialog-confirm')!.click()
+    field.focus()
+    await nextTick()
+    expect(await answer).toBe(true)
+    expect(active()).toBe(field)
+  })
+
+  it.each([
+    ['a button that lost the focus by disabling itself while it worked gets it back', false, true],
+    ['a click elsewhere that took the focus away is not undone', true, false],
+  ])('%s', async (_case, clickAway, returns) => {
+    const button = opener()
+    // The browser takes the focus off a disabled element, and off the focused element on a click elsewhere.
+    if (clickAway) document.body.dispatchEvent(new PointerEvent('pointerdown', { bubbles: true }))
+    button.blur()
+    if (clickAway) document.body.dispatchEvent(new PointerEvent('pointerup', { bubbles: true }))
+    else button.disabled = true
+    expect(active()).toBe(document.body)
+    const answer = dialog.error('读取失败')
+    button.disabled = false
+    await nextTick()
+    expect(active()).toBe(q('dialog-confirm'))
+    await click('dialog-confirm')
+    await answer
+    await nextTick()
+    expect(active()).toBe(returns ? button : document.body)
+  })
+
+  it('the focus stays put when the element it came from left the page', async () => {
+    const gone = opener()
+    void dialog.warning('文件已移除')
+    await nextTick()
+    gone.remove()
+    await click('dialog-confirm')
+    await nextTick()
+    expect(active()).toBe(document.body)
+  })
+
+  it('a message over an export dialog takes the keyboard and gives it back to the dialog', async () => {
+    const back = opener()
+    const exportDialog = mount(ExportOptionsDialog, { props: { visible: false, isBatch: false }, attachTo: document.body })
+    await exportDialog.setProps({ visible: true })
+    expect(active()).toBe(q('export-confirm'))
+    void dialog.error('导出失败')
+    await nextTick()
+    expect(active()).toBe(q('dialog-confirm'))
+    tab()
+    expect(active()).toBe(q('dialog-close'))
+    await escape()
+    await nextTick()
+    expect(active()).toBe(q('export-confirm'))
+    await exportDialog.setProps({ visible: false })
+    expect(active()).toBe(back)
+    exportDialog.unmount()
+  })
+})
+
 describe('ExportOptionsDialog', () => {
   it('emits the format with both flags for pdf, only the format for csv, and keeps the boxes', async () => {
     const w = mount(ExportOptionsDialog, { props: { visible: true, isBatch: false }, attachTo: document.body })
