@@ -72,12 +72,26 @@ export interface LeftOutRows {
   lines: string[]
 }
 
-/** The notice of a result's left-out rows; null for a result without them (or stored before they
- *  were kept). A stored record is read back from local storage: only well-formed lines are shown. */
-export function leftOutSummary(item: { leftOutRows?: unknown }): RowErrorSummary | null {
-  const kept = item.leftOutRows as Partial<LeftOutRows> | null | undefined
+/**
+ * Rows a result was calculated without, as stored: a stored record is read back from local storage,
+ * so only a whole positive count and well-formed lines are taken; null when there are none.
+ */
+function keptRows(stored: unknown): LeftOutRows | null {
+  const kept = stored as Partial<LeftOutRows> | null | undefined
   if (!kept || typeof kept.count !== 'number' || !Number.isInteger(kept.count) || kept.count <= 0) return null
   const lines = Array.isArray(kept.lines) ? kept.lines.filter((l): l is string => typeof l === 'string').slice(0, ROW_ERRORS_SHOWN) : []
+  return { count: kept.count, lines }
+}
+
+/** A result's left-out rows as stored, well-formed; null when it has none. */
+export const keptLeftOutRows = (item: { leftOutRows?: unknown }): LeftOutRows | null => keptRows(item.leftOutRows)
+
+/** The notice of a result's left-out rows; null for a result without them (or stored before they
+ *  were kept). */
+export function leftOutSummary(item: { leftOutRows?: unknown }): RowErrorSummary | null {
+  const kept = keptLeftOutRows(item)
+  if (!kept) return null
+  const { lines } = kept
   const first = kept.count > lines.length && lines.length > 0 ? `，以下是前 ${lines.length} 行` : ''
   return {
     heading: `本结果的计算未使用文件中的 ${kept.count} 行数据${first}${lines.length > 0 ? ':' : '。'}`,
@@ -113,11 +127,10 @@ export function unreadRowsOf(file: Pick<PbeImportedFile, 'unreadSheets'>): Unrea
 /** A result's unread rows as stored, well-formed (a stored record is read back from local
  *  storage); null when it has none. */
 export function keptUnreadRows(item: { unreadRows?: unknown }): UnreadRows | null {
-  const kept = item.unreadRows as Partial<UnreadRows> | null | undefined
-  if (!kept || typeof kept.count !== 'number' || !Number.isInteger(kept.count) || kept.count <= 0) return null
-  const sheets = typeof kept.sheets === 'number' && Number.isInteger(kept.sheets) && kept.sheets > 0 ? kept.sheets : 1
-  const lines = Array.isArray(kept.lines) ? kept.lines.filter((l): l is string => typeof l === 'string').slice(0, ROW_ERRORS_SHOWN) : []
-  return { count: kept.count, sheets, lines }
+  const rows = keptRows(item.unreadRows)
+  if (!rows) return null
+  const { sheets } = item.unreadRows as Partial<UnreadRows>
+  return { ...rows, sheets: typeof sheets === 'number' && Number.isInteger(sheets) && sheets > 0 ? sheets : 1 }
 }
 
 /** The notice of a result's unread sheets; null for a result without them (or stored before they

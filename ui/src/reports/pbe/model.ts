@@ -4,7 +4,7 @@
 import { formatPbeReportFixed as fixed, formatPbeReportNumber as num, stepValueText } from '../../pages/PBE/format'
 import { orderedStepResults } from '../../pages/PBE/formulas'
 import { rowCell } from '../../pages/PBE/codes'
-import { findingReason, keptUnreadRows, leftOutSummary, resultNotices, type RowErrorSummary } from '../../pages/PBE/rowErrors'
+import { findingReason, keptLeftOutRows, keptUnreadRows, resultNotices, type RowErrorSummary } from '../../pages/PBE/rowErrors'
 import { leftOutFinding } from '../../pages/PBE/workbook'
 import {
   boundMet,
@@ -325,7 +325,7 @@ function productFill(v: unknown): string | undefined {
  */
 function leftOutMarks(item: PbeResultItem, rows: readonly Record<string, unknown>[]): Array<string | null> | null {
   const fields = item.rawFields
-  if (!leftOutSummary(item) || !fields || fields.length < 5) return null
+  if (!keptLeftOutRows(item) || !fields || fields.length < 5) return null
   const [, , , productKey, measurementKey] = fields
   return rows.map((r) => {
     const finding = leftOutFinding(r as never, productKey, measurementKey)
@@ -335,7 +335,7 @@ function leftOutMarks(item: PbeResultItem, rows: readonly Record<string, unknown
 
 /** "共 181 行数据", and for a result calculated without some rows how many it used and how many not. */
 function rawCountText(item: PbeResultItem, n: number): string {
-  const leftOut = leftOutSummary(item) ? item.leftOutRows!.count : 0
+  const leftOut = keptLeftOutRows(item)?.count ?? 0
   const unread = keptUnreadRows(item)
   let out = `共 ${n} 行数据`
   if (leftOut > 0) out += `，计算使用 ${n - leftOut} 行，未计入 ${leftOut} 行`
