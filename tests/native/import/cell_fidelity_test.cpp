@@ -28,6 +28,19 @@ std::string ivpt_row_xlsx(const std::string& amt) {
                      "</row><row r=\"2\">" + num("A2", "1") + num("B2", "1") + is("C2", "T") + amt + num("E2", "2") + "</row>");
 }
 
+// The file of one IVPT row at `path` reads its AMT as missing: null, "缺失值", and null from the
+// sheet reader.
+void expect_missing_amt(const std::string& path) {
+    const FileImportResult r = result_of(read_one_table_file(path));
+    EXPECT_TRUE(r.data[0].find("AMT")->is_null());
+    const auto errors = r.errors_of(2);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].message, "缺失值");
+    const SheetsRead sheets = read_workbook_sheets(path);
+    ASSERT_TRUE(sheets.ok) << sheets.text;
+    EXPECT_EQ(Json::parse(sheets.text)[0]["rows"][1].dump(), "[1.0,1.0,\"T\",null,2.0]");
+}
+
 // The writers of data frames mark a missing value with an inline string that holds nothing; it is
 // a missing value to every check, not a text that is no number.
 TEST(CellFidelity, InlineStringWithoutTextIsAnEmptyCell) {
@@ -39,15 +52,7 @@ TEST(CellFidelity, InlineStringWithoutTextIsAnEmptyCell) {
     };
     for (const auto& [what, cell] : cells) {
         SCOPED_TRACE(what);
-        const std::string path = write_file("missing-amt.xlsx", ivpt_row_xlsx(cell));
-        const FileImportResult r = result_of(read_one_table_file(path));
-        EXPECT_TRUE(r.data[0].find("AMT")->is_null());
-        const auto errors = r.errors_of(2);
-        ASSERT_EQ(errors.size(), 1u);
-        EXPECT_EQ(errors[0].message, "缺失值");
-        const SheetsRead sheets = read_workbook_sheets(path);
-        ASSERT_TRUE(sheets.ok) << sheets.text;
-        EXPECT_EQ(Json::parse(sheets.text)[0]["rows"][1].dump(), "[1.0,1.0,\"T\",null,2.0]");
+        expect_missing_amt(write_file("missing-amt.xlsx", ivpt_row_xlsx(cell)));
     }
     // A blank inline string is still the text it holds.
     const FileImportResult blank = result_of(read_one_table_file(write_file("blank-amt.xlsx", ivpt_row_xlsx(is("D2", " ")))));
@@ -135,28 +140,11 @@ std::string ods_of(const Grid& grid) {
         }
         rows += "</table:table-row>";
     }
-    return make_zip({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
-                     {"content.xml", "<office:document-content xmlns:office=\"o\" xmlns:table=\"t\" xmlns:text=\"x\" xmlns:calcext=\"c\">"
-                                     "<office:body><office:spreadsheet><table:table table:name=\"S\">" +
-                                         rows + "</table:table></office:spreadsheet></office:body></office:document-content>"}});
+    return make_ods(rows);
 }
 
 std::string xlsb_of(const Grid& grid) {
-    using xls::le32;
-    auto varint = [](std::size_t v) {
-        std::string s;
-        do {
-            s += char((v & 0x7F) | (v > 0x7F ? 0x80 : 0));
-            v >>= 7;
-        } while (v);
-        return s;
-    };
-    auto record = [&](std::uint32_t type, const std::string& body) { return varint(type) + varint(body.size()) + body; };
-    auto wide = [](const std::string& ascii) {
-        std::string s = le32(static_cast<std::uint32_t>(ascii.size()));
-        for (const char ch : ascii) s += {ch, '\0'};
-        return s;
-    };
+    using xlsb::le32, xlsb::record, xlsb::wide;
     std::string sheet, strings;
     std::uint32_t count = 0;
     for (std::size_t r = 0; r < grid.size(); ++r) {
@@ -188,14 +176,7 @@ std::string xlsb_of(const Grid& grid) {
             }
         }
     }
-    const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-    return make_zip({{"_rels/.rels", "<Relationships><Relationship Id=\"a\" Type=\"" + rel + "/officeDocument\" Target=\"xl/workbook.bin\"/></Relationships>"},
-                     {"xl/workbook.bin", record(0x9C, le32(0) + le32(1) + wide("s") + wide("S"))},
-                     {"xl/_rels/workbook.bin.rels", "<Relationships><Relationship Id=\"s\" Type=\"" + rel +
-                                                        "/worksheet\" Target=\"s.bin\"/><Relationship Id=\"t\" Type=\"" + rel +
-                                                        "/sharedStrings\" Target=\"t.bin\"/></Relationships>"},
-                     {"xl/s.bin", sheet},
-                     {"xl/t.bin", strings}});
+    return xlsb::package(sheet, strings);
 }
 
 std::string xls_of(const Grid& grid) {
@@ -259,15 +240,7 @@ TEST(CellFidelity, TextOfNoCharactersIsAnEmptyCellInEveryFormat) {
     for (const auto& f : kFormats) {
         for (std::size_t way = 0; way < f.ways.size(); ++way) {
             SCOPED_TRACE(std::string(f.ext) + ": " + f.ways[way]);
-            const std::string path = write_file(std::string("no-text.") + f.ext, f.write(ivpt_row(NoText{way})));
-            const FileImportResult r = result_of(read_one_table_file(path));
-            EXPECT_TRUE(r.data[0].find("AMT")->is_null());
-            const auto errors = r.errors_of(2);
-            ASSERT_EQ(errors.size(), 1u);
-            EXPECT_EQ(errors[0].message, "缺失值");
-            const SheetsRead sheets = read_workbook_sheets(path);
-            ASSERT_TRUE(sheets.ok) << sheets.text;
-            EXPECT_EQ(Json::parse(sheets.text)[0]["rows"][1].dump(), "[1.0,1.0,\"T\",null,2.0]");
+            expect_missing_amt(write_file(std::string("no-text.") + f.ext, f.write(ivpt_row(NoText{way}))));
         }
         SCOPED_TRACE(std::string(f.ext) + ": a text of one space");
         const std::string path = write_file(std::string("blank.") + f.ext, f.write(ivpt_row(std::string(" "))));
@@ -313,14 +286,9 @@ TEST(CellFidelity, TextOfNoCharactersNeitherHeadsNorWidensTheTable) {
 }
 
 std::string ods_spaces(const std::string& count) {
-    return make_zip(
-        {{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
-         {"content.xml",
-          "<office:document-content xmlns:office=\"o\" xmlns:table=\"t\" xmlns:text=\"x\"><office:body><office:spreadsheet>"
-          "<table:table table:name=\"S\"><table:table-row><table:table-cell office:value-type=\"string\"><text:p>note</text:p>"
-          "</table:table-cell></table:table-row><table:table-row><table:table-cell office:value-type=\"string\"><text:p>a<text:s text:c=\"" +
-              count + "\"/>b</text:p></table:table-cell></table:table-row></table:table></office:spreadsheet></office:body>"
-                      "</office:document-content>"}});
+    return make_ods("<table:table-row><table:table-cell office:value-type=\"string\"><text:p>note</text:p></table:table-cell></table:table-row>"
+                    "<table:table-row><table:table-cell office:value-type=\"string\"><text:p>a<text:s text:c=\"" +
+                    count + "\"/>b</text:p></table:table-cell></table:table-row>");
 }
 
 TEST(CellFidelity, OdsSpaceCountIsReadAsAnXmlInteger) {

@@ -89,14 +89,6 @@ TEST(HostileInput, ZipBombIsRefusedBeforeInflating) {
     EXPECT_EQ(display(read_one_table_file(liar)).rfind("Excel解析失败: 无法打开文件: ", 0), 0u) << display(read_one_table_file(liar));
 }
 
-std::string ods_with_rows(const std::string& rows) {
-    return make_zip({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
-                     {"content.xml",
-                      "<office:document-content xmlns:office=\"o\" xmlns:table=\"t\" xmlns:text=\"x\"><office:body><office:spreadsheet>"
-                      "<table:table table:name=\"S\">" +
-                          rows + "</table:table></office:spreadsheet></office:body></office:document-content>"}});
-}
-
 std::string ods_cell(const std::string& v) {
     return "<table:table-cell office:value-type=\"float\" office:value=\"" + v + "\"/>";
 }
@@ -108,19 +100,19 @@ TEST(HostileInput, RepeatedRowsAndColumns) {
         "</table:table-row>";
     // Empty repeats cost nothing, however many.
     const auto ok = read_one_table_file(write_file(
-        "repeat-empty.ods", ods_with_rows(header + "<table:table-row>" + ods_cell("3") + "</table:table-row>" + empty_million)));
+        "repeat-empty.ods", make_ods(header + "<table:table-row>" + ods_cell("3") + "</table:table-row>" + empty_million)));
     ASSERT_TRUE(std::holds_alternative<FileImportResult>(ok)) << display(ok);
     EXPECT_EQ(std::get<FileImportResult>(ok).validation.total_rows, 2u);
     // A row of values repeated a million times is past the cell limit: refused before expanding.
     const std::string million = "<table:table-row table:number-rows-repeated=\"1000000\">" + ods_cell("1") + ods_cell("2") +
                                 ods_cell("3") + ods_cell("4") + ods_cell("5") + "</table:table-row>";
-    EXPECT_EQ(display(read_one_table_file(write_file("repeat-million.ods", ods_with_rows(header + million)))),
+    EXPECT_EQ(display(read_one_table_file(write_file("repeat-million.ods", make_ods(header + million)))),
               "Excel解析失败: 读取工作表失败: " + too_many_cells_text());
     // Values repeated across more columns than a sheet has.
     const std::string wide = "<table:table-row>" + std::string("<table:table-cell table:number-columns-repeated=\"100000\" "
                                                                 "office:value-type=\"float\" office:value=\"1\"/>") +
                              "</table:table-row>";
-    EXPECT_EQ(display(read_one_table_file(write_file("repeat-wide.ods", ods_with_rows(wide)))).rfind("Excel解析失败: 读取工作表失败: ", 0), 0u);
+    EXPECT_EQ(display(read_one_table_file(write_file("repeat-wide.ods", make_ods(wide)))).rfind("Excel解析失败: 读取工作表失败: ", 0), 0u);
 }
 
 // An '&' that no ';' closes stays as written, however many there are, and does not hide an
@@ -176,7 +168,7 @@ TEST(HostileInput, OdsTextElementsCountAgainstTheCellLimit) {
         for (const int n : {1024, 1025}) {
             const std::string row = "<table:table-row>" + ods_cell("1") + "<table:table-cell office:value-type=\"string\"><text:p>" +
                                     spaces_8191k + make(n) + "</text:p></table:table-cell></table:table-row>";
-            const TableRead r = read_one_table_file(write_file("cell-limit.ods", ods_with_rows(header + row)));
+            const TableRead r = read_one_table_file(write_file("cell-limit.ods", make_ods(header + row)));
             if (n == 1024) {
                 ASSERT_TRUE(std::holds_alternative<FileImportResult>(r)) << what << ": " << display(r);
                 EXPECT_EQ(std::get<FileImportResult>(r).data[0].find("note")->text().size(), 8u << 20) << what;
@@ -187,31 +179,15 @@ TEST(HostileInput, OdsTextElementsCountAgainstTheCellLimit) {
     }
 }
 
-// Pieces of an Excel binary workbook (xlsb): records of a type and a size, both written as
-// variable-length integers.
-std::string varint(std::uint64_t v) {
-    std::string out;
-    do {
-        out += static_cast<char>((v & 0x7F) | (v > 0x7F ? 0x80 : 0));
-        v >>= 7;
-    } while (v);
-    return out;
-}
-std::string le32(std::uint32_t v) { return {char(v & 0xFF), char(v >> 8 & 0xFF), char(v >> 16 & 0xFF), char(v >> 24 & 0xFF)}; }
-std::string record(std::uint32_t type, const std::string& body) { return varint(type) + varint(body.size()) + body; }
-// A text of ASCII characters as UTF-16LE with its character count.
-std::string wide(std::string_view ascii) {
-    std::string s = le32(static_cast<std::uint32_t>(ascii.size()));
-    for (const char c : ascii) s += {c, '\0'};
-    return s;
-}
+using xlsb::le32;
+using xlsb::record;
+using xlsb::wide;
 std::string xlsb_text(std::uint32_t col, std::string_view text) { return record(0x06, le32(col) + le32(0) + wide(text)); }
 std::string xlsb_shared(std::uint32_t col, std::uint32_t k) { return record(0x07, le32(col) + le32(0) + le32(k)); }
 
 // An xlsb of one sheet: the header row "donor", "note", then the number 1 and the record `cell`
 // (of column 1), with the shared strings `shared`.
 std::string make_xlsb(const std::string& cell, const std::vector<std::string>& shared = {}) {
-    const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
     std::string one(8, '\0');
     const double v = 1;
     std::memcpy(one.data(), &v, 8);
@@ -219,14 +195,7 @@ std::string make_xlsb(const std::string& cell, const std::vector<std::string>& s
                               record(0x05, le32(0) + le32(0) + one) + cell;
     std::string strings;
     for (const auto& s : shared) strings += record(0x13, std::string(1, '\0') + wide(s));
-    return make_zip({{"_rels/.rels", "<Relationships><Relationship Id=\"a\" Type=\"" + rel +
-                                         "/officeDocument\" Target=\"xl/workbook.bin\"/></Relationships>"},
-                     {"xl/workbook.bin", record(0x9C, le32(0) + le32(1) + wide("s") + wide("S"))},
-                     {"xl/_rels/workbook.bin.rels", "<Relationships><Relationship Id=\"s\" Type=\"" + rel +
-                                                        "/worksheet\" Target=\"s.bin\"/><Relationship Id=\"t\" Type=\"" + rel +
-                                                        "/sharedStrings\" Target=\"t.bin\"/></Relationships>"},
-                     {"xl/s.bin", sheet},
-                     {"xl/t.bin", strings}});
+    return xlsb::package(sheet, strings);
 }
 
 // The header row "donor", "note" and a data row of the number 1 and `cell`, in xlsx.
@@ -237,7 +206,7 @@ std::string xlsx_note(const std::string& cell, const std::vector<std::string>& s
 
 // The same in ods.
 std::string ods_note(const std::string& cell) {
-    return ods_with_rows("<table:table-row><table:table-cell office:value-type=\"string\"><text:p>donor</text:p></table:table-cell>"
+    return make_ods("<table:table-row><table:table-cell office:value-type=\"string\"><text:p>donor</text:p></table:table-cell>"
                          "<table:table-cell office:value-type=\"string\"><text:p>note</text:p></table:table-cell></table:table-row>"
                          "<table:table-row>" +
                          ods_cell("1") + cell + "</table:table-row>");
@@ -416,7 +385,7 @@ using namespace testing;
 TEST(EverydayInput, NumbersBeyondTheLargestDoubleAreNull) {
     const std::string header = "<row r=\"1\">" + is("A1", "donor") + is("B1", "AMT") + "</row>";
     const std::string xlsx = write_file("huge.xlsx", make_xlsx(header + "<row r=\"2\">" + num("B2", "1.797693134862316e+308") + "</row>"));
-    const std::string ods = write_file("huge.ods", ods_with_rows("<table:table-row>" + ods_cell("1") + "</table:table-row><table:table-row>" +
+    const std::string ods = write_file("huge.ods", make_ods("<table:table-row>" + ods_cell("1") + "</table:table-row><table:table-row>" +
                                                                  ods_cell("-1e999") + "</table:table-row>"));
     for (const std::string& path : {xlsx, ods}) {
         const TableRead r = read_one_table_file(path);

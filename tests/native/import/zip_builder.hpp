@@ -1,8 +1,10 @@
 #pragma once
 // Builds small zip packages in memory for tests: hand-written workbooks and hostile archives.
+#include <cstdint>
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <zip.h>
@@ -67,5 +69,49 @@ inline std::string is(const std::string& ref, const std::string& text) {
     return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">" + text + "</t></is></c>";
 }
 inline std::string num(const std::string& ref, const std::string& v) { return "<c r=\"" + ref + "\"><v>" + v + "</v></c>"; }
+
+// An OpenDocument spreadsheet of one table "S" holding the <table:table-row> markup `rows`.
+inline std::string make_ods(const std::string& rows) {
+    return make_zip({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
+                     {"content.xml", "<office:document-content xmlns:office=\"o\" xmlns:table=\"t\" xmlns:text=\"x\" xmlns:calcext=\"c\">"
+                                     "<office:body><office:spreadsheet><table:table table:name=\"S\">" +
+                                         rows + "</table:table></office:spreadsheet></office:body></office:document-content>"}});
+}
+
+// Pieces of an Excel binary workbook (xlsb): records of a type and a size, both written as
+// variable-length integers.
+namespace xlsb {
+
+inline std::string varint(std::uint64_t v) {
+    std::string out;
+    do {
+        out += static_cast<char>((v & 0x7F) | (v > 0x7F ? 0x80 : 0));
+        v >>= 7;
+    } while (v);
+    return out;
+}
+inline std::string le32(std::uint32_t v) { return {char(v & 0xFF), char(v >> 8 & 0xFF), char(v >> 16 & 0xFF), char(v >> 24 & 0xFF)}; }
+inline std::string record(std::uint32_t type, const std::string& body) { return varint(type) + varint(body.size()) + body; }
+// A text of ASCII characters as UTF-16LE with its character count.
+inline std::string wide(std::string_view ascii) {
+    std::string s = le32(static_cast<std::uint32_t>(ascii.size()));
+    for (const char c : ascii) s += {c, '\0'};
+    return s;
+}
+
+// A workbook of one sheet "S" whose sheet part holds the records `sheet`, with the shared strings
+// part holding the records `strings`.
+inline std::string package(const std::string& sheet, const std::string& strings) {
+    const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+    return make_zip({{"_rels/.rels", "<Relationships><Relationship Id=\"a\" Type=\"" + rel + "/officeDocument\" Target=\"xl/workbook.bin\"/></Relationships>"},
+                     {"xl/workbook.bin", record(0x9C, le32(0) + le32(1) + wide("s") + wide("S"))},
+                     {"xl/_rels/workbook.bin.rels", "<Relationships><Relationship Id=\"s\" Type=\"" + rel +
+                                                        "/worksheet\" Target=\"s.bin\"/><Relationship Id=\"t\" Type=\"" + rel +
+                                                        "/sharedStrings\" Target=\"t.bin\"/></Relationships>"},
+                     {"xl/s.bin", sheet},
+                     {"xl/t.bin", strings}});
+}
+
+}  // namespace xlsb
 
 }  // namespace orlune::import::testing
