@@ -283,7 +283,7 @@ TEST(HostileInput, OdsSpaceRunsAreReadWholeWithinTheCellLimit) {
     const TableRead full = read_one_table_file(write_file("space-run.ods", spaces(std::to_string(kMaxCellText - 2))));
     ASSERT_TRUE(std::holds_alternative<FileImportResult>(full)) << display(full);
     EXPECT_EQ(std::get<FileImportResult>(full).data[0].find("note")->text().size(), kMaxCellText);
-    for (const std::string count : {std::to_string(kMaxCellText - 1), std::string("4294967296"), std::string("99999999999999999999999")}) {
+    for (const std::string& count : {std::to_string(kMaxCellText - 1), std::string("4294967296"), std::string("99999999999999999999999")}) {
         SCOPED_TRACE(count);
         const std::string huge = write_file("space-run.ods", spaces(count));
         EXPECT_EQ(display(read_one_table_file(huge)), "Excel解析失败: 读取工作表失败: " + cell_text_too_large_text());
