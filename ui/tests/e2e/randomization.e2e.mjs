@@ -1,12 +1,13 @@
 // The randomisation page in a real browser: import a list through the (scripted) open dialog and the
 // real read_excel_files, generate, export through the (scripted) save dialog and the real
 // write_file, and read the written workbook back.
-import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises'
+import { mkdtemp, readFile, rm } from 'node:fs/promises'
 import { tmpdir } from 'node:os'
 import path from 'node:path'
 import { fileURLToPath } from 'node:url'
 import ExcelJS from 'exceljs'
 import { assert, assertEqual, createRunner, screenshot } from './harness.mjs'
+import { writeCsvAndXlsx } from './tableFiles.mjs'
 
 const here = path.dirname(fileURLToPath(import.meta.url))
 const LIST = path.join(here, 'fixtures', 'randomization-list.csv')
@@ -176,16 +177,12 @@ run.test(
 // An empty header beside a header that reads like its made-up name (a,,列 2), as CSV and as xlsx:
 // both formats show the empty header's column as "列 2（空表头）" and the file's own "列 2" with its
 // values.
-const CLASH_CSV = path.join(outDir, 'clash.csv')
-const CLASH_XLSX = path.join(outDir, 'clash.xlsx')
-{
-  const lines = [['a', null, '列 2'], [1, 20, 300], [2, 21, 301], [3, 22, 302]]
-  await writeFile(CLASH_CSV, lines.map((l) => l.map((c) => c ?? '').join(',')).join('\n') + '\n')
-  const wb = new ExcelJS.Workbook()
-  const ws = wb.addWorksheet('Sheet1')
-  lines.forEach((l, r) => l.forEach((c, i) => c !== null && (ws.getCell(r + 1, i + 1).value = c)))
-  await wb.xlsx.writeFile(CLASH_XLSX)
-}
+const { csv: CLASH_CSV, xlsx: CLASH_XLSX } = await writeCsvAndXlsx(outDir, 'clash', [
+  ['a', null, '列 2'],
+  [1, 20, 300],
+  [2, 21, 301],
+  [3, 22, 302],
+])
 
 for (const file of [CLASH_CSV, CLASH_XLSX]) {
   run.test(

@@ -10,6 +10,7 @@ import { fileURLToPath } from 'node:url'
 import { inflateRawSync } from 'node:zlib'
 import ExcelJS from 'exceljs'
 import { answerDialog, artifactsDir, assert, assertEqual, byTestId, createRunner, screenshot } from './harness.mjs'
+import { writeCsvAndXlsx } from './tableFiles.mjs'
 
 const here = path.dirname(fileURLToPath(import.meta.url))
 const FIXTURE = path.join(here, 'fixtures', 'ttest-samples.csv')
@@ -333,16 +334,12 @@ run.test(
 // the file's own "列 2" keeps its name and values (300, 301, 302), the empty header's column is
 // "列 2（空表头）" in both formats.
 const clashDir = await mkdtemp(path.join(tmpdir(), 'orlune-ttest-clash-'))
-const CLASH_CSV = path.join(clashDir, 'clash.csv')
-const CLASH_XLSX = path.join(clashDir, 'clash.xlsx')
-{
-  const lines = [['a', null, '列 2'], [1, 20, 300], [2, 21, 301], [3, 22, 302]]
-  await writeFile(CLASH_CSV, lines.map((l) => l.map((c) => c ?? '').join(',')).join('\n') + '\n')
-  const wb = new ExcelJS.Workbook()
-  const ws = wb.addWorksheet('Sheet1')
-  lines.forEach((l, r) => l.forEach((c, i) => c !== null && (ws.getCell(r + 1, i + 1).value = c)))
-  await wb.xlsx.writeFile(CLASH_XLSX)
-}
+const { csv: CLASH_CSV, xlsx: CLASH_XLSX } = await writeCsvAndXlsx(clashDir, 'clash', [
+  ['a', null, '列 2'],
+  [1, 20, 300],
+  [2, 21, 301],
+  [3, 22, 302],
+])
 
 for (const [format, file] of [['CSV', CLASH_CSV], ['xlsx', CLASH_XLSX]]) {
   run.test(
